@@ -1,0 +1,26 @@
+#include "runtime_names.hpp"
+
+namespace tavrin {
+
+// Traits, types and modules of the runtime that generated code names.
+static constexpr std::string_view kItems[] = {
+    // traits
+    "Decode", "DecodeValue", "Encode", "EncodeValue", "Reader", "Writer", "Sequence", "Choice", "Tagged",
+    "FixedTag", "ValueOrd", "DerOrd",
+    // types
+    "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode",
+    // the module of ASN.1 types
+    "asn1",
+};
+
+std::optional<std::string> runtime_path(std::string_view name) {
+    std::string root = "::" + std::string(kRuntimeCrate);
+    if (name == "rt") return root;
+    if (name == "rt_unrooted") return std::string(kRuntimeCrate);
+    for (std::string_view item : kItems) {
+        if (item == name) return root + "::" + std::string(item);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,68 @@
+#include "syntax/generics.hpp"
+
+namespace tavrin {
+namespace {
+
+enum class Form { Impl, Type };
+
+void emit_param(TokenStream& out, const GenericParam& p, Form form) {
+    if (form == Form::Type) {
+        append(out, p.name);
+    } else {
+        append(out, p.attrs);
+        append(out, p.const_kw);
+        append(out, p.name);
+        // A colon with no bounds after it (`T:`) is dropped with them; a
+        // const parameter always has its type.
+        if (!p.bounds.empty()) {
+            append(out, p.colon);
+            append(out, p.bounds);
+        }
+    }
+    if (p.comma) out.push_back(*p.comma);
+}
+
+TokenStream emit_list(const Generics& g, Form form) {
+    TokenStream out;
+    if (g.params.empty()) return out;
+    out.push_back(g.lt ? *g.lt : make_punct('<'));
+    out.back().joint = false;
+    const GenericParam* last_lifetime = nullptr;
+    for (const GenericParam& p : g.params) {
+        if (p.kind != GenericKind::Lifetime) continue;
+        emit_param(out, p, form);
+        last_lifetime = &p;
+    }
+    bool first_other = true;
+    for (const GenericParam& p : g.params) {
+        if (p.kind == GenericKind::Lifetime) continue;
+        if (first_other && last_lifetime != nullptr && !last_lifetime->comma) out.push_back(make_punct(','));
+        first_other = false;
+        emit_param(out, p, form);
+    }
+    out.push_back(g.gt ? *g.gt : make_punct('>'));
+    out.back().joint = false;
+    return out;
+}
+
+}  // namespace
+
+SplitGenerics split_generics(const Generics& generics) {
+    SplitGenerics s;
+    s.impl_generics = emit_list(generics, Form::Impl);
+    s.type_generics = emit_list(generics, Form::Type);
+    if (generics.where_kw && !generics.where_predicates.empty()) {
+        s.where_clause.push_back(*generics.where_kw);
+        append(s.where_clause, generics.where_predicates);
+    }
+    return s;
+}
+
+Generics with_leading_lifetime(Generics generics, const TokenStream& lifetime) {
+    GenericParam p = lifetime_param(lifetime);
+    if (!generics.params.empty()) p.comma = make_punct(',');
+    generics.params.insert(generics.params.begin(), std::move(p));
+    return generics;
+}
+
+}  // namespace tavrin

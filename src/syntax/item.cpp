@@ -1,0 +1,407 @@
+#include "syntax/item.hpp"
+
+namespace tavrin {
+namespace {
+
+// Reads a flat token run; every step moves over one whole token tree.
+class Cursor {
+public:
+    Cursor(const Token* begin, const Token* end) : pos_(begin), end_(end) {}
+
+    bool at_end() const { return pos_ == end_; }
+    const Token* pos() const { return pos_; }
+    const Token* end() const { return end_; }
+    const Token& peek() const { return *pos_; }
+    const Token* peek_at(std::size_t n) const {
+        const Token* p = pos_;
+        for (std::size_t i = 0; i < n && p != end_; ++i) p = skip_tree(p, end_);
+        return p == end_ ? nullptr : p;
+    }
+
+    bool peek_punct(char c) const { return !at_end() && pos_->is_punct(c); }
+    bool peek_ident(std::string_view word) const { return !at_end() && pos_->is_ident(word); }
+    bool peek_open(Delim d) const { return !at_end() && pos_->is_open(d); }
+
+    TokenRange take_tree() {
+        const Token* b = pos_;
+        pos_ = skip_tree(pos_, end_);
+        return TokenRange(b, pos_);
+    }
+    Token take() {
+        Token t = *pos_;
+        ++pos_;
+        return t;
+    }
+    // The contents of the group at the cursor, which is consumed.
+    Cursor enter() {
+        const Token* close = group_close(pos_, end_);
+        Cursor inner(pos_ + 1, close);
+        pos_ = close == end_ ? end_ : close + 1;
+        return inner;
+    }
+    SpanId close_span_of_current() const {
+        const Token* close = group_close(pos_, end_);
+        return close == end_ ? kCallSite : close->span;
+    }
+
+    Error error(const std::string& message) const {
+        if (at_end()) return error_at(kCallSite, "unexpected end of input, " + message);
+        return error_at(*pos_, message);
+    }
+
+private:
+    const Token* pos_;
+    const Token* end_;
+};
+
+// `>` that is part of `->` or `=>` closes nothing.
+bool is_arrow_gt(const Token* prev, const Token& t) {
+    return t.is_punct('>') && prev != nullptr && prev->joint && (prev->is_punct('-') || prev->is_punct('='));
+}
+
+// Reads tokens up to (not including) a stop token at angle depth 0. `stop`
+// decides on each candidate; groups are taken whole. When `angles` is false,
+// `<` and `>` are ordinary tokens (expressions).
+template <typename Stop>
+TokenStream read_run(Cursor& c, bool angles, Stop stop) {
+    TokenStream out;
+    long depth = 0;
+    const Token* prev = nullptr;
+    while (!c.at_end()) {
+        const Token& t = c.peek();
+        if (depth == 0 && stop(t, prev)) break;
+        if (angles && t.is_punct('<')) ++depth;
+        if (angles && t.is_punct('>') && !is_arrow_gt(prev, t) && depth > 0) --depth;
+        prev = c.pos();
+        TokenRange tree = c.take_tree();
+        append(out, tree.begin, tree.end);
+    }
+    return out;
+}
+
+bool is_restricted_vis(Cursor c) {
+    // `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`.
+    if (!c.peek_open(Delim::Paren)) return false;
+    Cursor inner = c.enter();
+    if (inner.at_end()) return false;
+    if (inner.peek_ident("in")) return true;
+    if (inner.peek_ident("crate") || inner.peek_ident("self") || inner.peek_ident("super")) {
+        inner.take();
+        return inner.at_end();
+    }
+    return false;
+}
+
+TokenStream parse_visibility(Cursor& c) {
+    TokenStream out;
+    if (c.peek_ident("pub")) {
+        append(out, c.pos(), c.pos() + 1);
+        c.take();
+        if (is_restricted_vis(c)) {
+            TokenRange g = c.take_tree();
+            append(out, g.begin, g.end);
+        }
+        return out;
+    }
+    if (c.peek_ident("crate") && !(c.peek_at(1) && c.peek_at(1)->is_punct(':'))) {
+        out.push_back(c.take());
+        return out;
+    }
+    // A visibility handed over from a `macro_rules!` fragment arrives in an
+    // invisible group: empty, or starting with `pub`.
+    if (c.peek_open(Delim::None)) {
+        Cursor probe = c;
+        Cursor inner = probe.enter();
+        if (inner.at_end() || inner.peek_ident("pub")) {
+            TokenRange g = c.take_tree();
+            append(out, g.begin, g.end);
+        }
+    }
+    return out;
+}
+
+Result<std::vector<Attribute>> parse_outer_attributes(Cursor& c) {
+    std::vector<Attribute> attrs;
+    while (c.peek_punct('#')) {
+        const Token* pos = c.pos();
+        TVR_ASSIGN(Attribute attr, parse_attribute(&pos, c.end()));
+        attrs.push_back(std::move(attr));
+        while (c.pos() != pos) c.take_tree();
+    }
+    return attrs;
+}
+
+Result<Token> parse_ident(Cursor& c, const char* what) {
+    if (c.at_end() || c.peek().kind != TokenKind::Ident) return c.error(std::string("expected ") + what);
+    return c.take();
+}
+
+Result<TokenStream> parse_lifetime(Cursor& c) {
+    if (!c.peek_punct('\'') || !c.peek_at(1) || c.peek_at(1)->kind != TokenKind::Ident) {
+        return c.error("expected lifetime");
+    }
+    TokenStream out;
+    out.push_back(c.take());
+    out.push_back(c.take());
+    return out;
+}
+
+bool at_param_end(const Token& t, const Token*) { return t.is_punct(',') || t.is_punct('>'); }
+
+Result<Generics> parse_generics(Cursor& c) {
+    Generics g;
+    if (!c.peek_punct('<')) return g;
+    g.lt = c.take();
+    while (true) {
+        if (c.at_end()) return c.error("expected `>`");
+        if (c.peek_punct('>')) {
+            g.gt = c.take();
+            break;
+        }
+        GenericParam p;
+        while (c.peek_punct('#')) {
+            const Token* pos = c.pos();
+            TVR_ASSIGN(Attribute attr, parse_attribute(&pos, c.end()));
+            append(p.attrs, attr.tokens);
+            while (c.pos() != pos) c.take_tree();
+        }
+        if (c.peek_punct('\'')) {
+            p.kind = GenericKind::Lifetime;
+            TVR_ASSIGN(p.name, parse_lifetime(c));
+            if (c.peek_punct(':')) {
+                p.colon.push_back(c.take());
+                p.bounds = read_run(c, true, at_param_end);
+            }
+        } else if (c.peek_ident("const")) {
+            p.kind = GenericKind::Const;
+            p.const_kw.push_back(c.take());
+            TVR_ASSIGN(Token ident, parse_ident(c, "identifier"));
+            p.name.push_back(ident);
+            if (!c.peek_punct(':')) return c.error("expected `:`");
+            p.colon.push_back(c.take());
+            p.bounds = read_run(c, true, [](const Token& t, const Token* prev) {
+                return at_param_end(t, prev) || t.is_punct('=');
+            });
+            if (p.bounds.empty()) return c.error("expected type");
+            if (c.peek_punct('=')) {
+                c.take();
+                p.default_value = read_run(c, true, at_param_end);
+            }
+        } else {
+            p.kind = GenericKind::Type;
+            TVR_ASSIGN(Token ident, parse_ident(c, "identifier"));
+            p.name.push_back(ident);
+            if (c.peek_punct(':')) {
+                p.colon.push_back(c.take());
+                p.bounds = read_run(c, true, [](const Token& t, const Token* prev) {
+                    return at_param_end(t, prev) || (t.is_punct('=') && !t.joint);
+                });
+            }
+            if (c.peek_punct('=')) {
+                c.take();
+                p.default_value = read_run(c, true, at_param_end);
+            }
+        }
+        if (c.peek_punct(',')) {
+            p.comma = c.take();
+        } else if (!c.peek_punct('>')) {
+            return c.error("expected `,` or `>`");
+        }
+        g.params.push_back(std::move(p));
+    }
+    return g;
+}
+
+// The where clause up to the body: a brace group or `;` at angle depth 0.
+void parse_where(Cursor& c, Generics& g) {
+    if (!c.peek_ident("where")) return;
+    g.where_kw = c.take();
+    g.where_predicates = read_run(c, true, [](const Token& t, const Token*) {
+        return t.is_open(Delim::Brace) || t.is_punct(';');
+    });
+}
+
+Result<Field> parse_field(Cursor& c, bool named) {
+    Field f;
+    const Token* first = c.pos();
+    TVR_ASSIGN(f.attrs, parse_outer_attributes(c));
+    f.vis = parse_visibility(c);
+    if (named) {
+        TVR_ASSIGN(Token ident, parse_ident(c, "identifier"));
+        f.ident = ident;
+        if (!c.peek_punct(':')) return c.error("expected `:`");
+        c.take();
+    }
+    f.ty = read_run(c, true, [](const Token& t, const Token*) { return t.is_punct(','); });
+    if (f.ty.empty()) return c.error("expected type");
+    f.tokens.assign(first, c.pos());
+    return f;
+}
+
+Result<Fields> parse_fields_group(Cursor& c) {
+    Fields fields;
+    bool named = c.peek_open(Delim::Brace);
+    fields.style = named ? FieldsStyle::Named : FieldsStyle::Unnamed;
+    Cursor inner = c.enter();
+    while (!inner.at_end()) {
+        TVR_ASSIGN(Field f, parse_field(inner, named));
+        fields.fields.push_back(std::move(f));
+        if (inner.at_end()) break;
+        if (!inner.peek_punct(',')) return inner.error("expected `,`");
+        inner.take();
+    }
+    return fields;
+}
+
+Result<std::vector<Variant>> parse_variants(Cursor& c) {
+    std::vector<Variant> variants;
+    if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
+    Cursor inner = c.enter();
+    while (!inner.at_end()) {
+        Variant v;
+        TVR_ASSIGN(v.attrs, parse_outer_attributes(inner));
+        parse_visibility(inner);
+        TVR_ASSIGN(v.ident, parse_ident(inner, "identifier"));
+        if (inner.peek_open(Delim::Brace) || inner.peek_open(Delim::Paren)) {
+            TVR_ASSIGN(v.fields, parse_fields_group(inner));
+        }
+        if (inner.peek_punct('=')) {
+            inner.take();
+            TokenStream expr = read_run(inner, false, [](const Token& t, const Token*) { return t.is_punct(','); });
+            if (expr.empty()) return inner.error("expected expression");
+            v.discriminant = std::move(expr);
+        }
+        variants.push_back(std::move(v));
+        if (inner.at_end()) break;
+        if (!inner.peek_punct(',')) return inner.error("expected `,`");
+        inner.take();
+    }
+    return variants;
+}
+
+}  // namespace
+
+bool Attribute::path_is(std::string_view name) const { return path.size() == 1 && path[0].is_ident(name); }
+
+const GenericParam* Generics::first_lifetime() const {
+    for (const GenericParam& p : params)
+        if (p.kind == GenericKind::Lifetime) return &p;
+    return nullptr;
+}
+
+GenericParam lifetime_param(const TokenStream& lifetime) {
+    GenericParam p;
+    p.kind = GenericKind::Lifetime;
+    p.name = lifetime;
+    return p;
+}
+
+Result<Attribute> parse_attribute(const Token** pos, const Token* end) {
+    Cursor c(*pos, end);
+    Attribute attr;
+    const Token* first = c.pos();
+    if (!c.peek_punct('#')) return c.error("expected `#`");
+    c.take();
+    if (c.peek_punct('!')) return c.error("inner attributes are not allowed here");
+    if (!c.peek_open(Delim::Bracket)) return c.error("expected `[`");
+    Cursor body = c.enter();
+    // `#[$m]` with a `meta` fragment: the contents arrive in an invisible group.
+    if (body.peek_open(Delim::None) && !body.at_end()) {
+        Cursor probe = body;
+        probe.take_tree();
+        if (probe.at_end()) body = body.enter();
+    }
+    if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
+        attr.path.push_back(body.take());
+        attr.path.push_back(body.take());
+    }
+    while (true) {
+        if (body.at_end() || body.peek().kind != TokenKind::Ident) return body.error("expected identifier");
+        attr.path.push_back(body.take());
+        if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
+            attr.path.push_back(body.take());
+            attr.path.push_back(body.take());
+            continue;
+        }
+        break;
+    }
+    if (body.at_end()) {
+        attr.style = AttrStyle::Path;
+    } else if (body.peek_punct('=')) {
+        attr.style = AttrStyle::NameValue;
+        body.take();
+        while (!body.at_end()) {
+            TokenRange t = body.take_tree();
+            append(attr.args, t.begin, t.end);
+        }
+    } else if (body.peek().is_open()) {
+        attr.style = AttrStyle::List;
+        attr.delim = body.peek().delim;
+        attr.args_end = body.close_span_of_current();
+        Cursor args = body.enter();
+        append(attr.args, args.pos(), args.end());
+        if (!body.at_end()) return body.error("unexpected token in attribute");
+    } else {
+        return body.error("unexpected token in attribute");
+    }
+    attr.tokens.assign(first, c.pos());
+    *pos = c.pos();
+    return attr;
+}
+
+Result<DeriveItem> parse_item(const TokenStream& input) {
+    if (!balanced(TokenRange(input))) return error_at(kCallSite, "unbalanced delimiters in derive input");
+    Cursor c(input.data(), input.data() + input.size());
+    DeriveItem item;
+    TVR_ASSIGN(item.attrs, parse_outer_attributes(c));
+    item.vis = parse_visibility(c);
+    if (c.peek_ident("struct")) {
+        item.kind = ItemKind::Struct;
+    } else if (c.peek_ident("enum")) {
+        item.kind = ItemKind::Enum;
+    } else if (c.peek_ident("union") && c.peek_at(1) && c.peek_at(1)->kind == TokenKind::Ident) {
+        item.kind = ItemKind::Union;
+    } else {
+        return c.error("expected `struct`, `enum` or `union`");
+    }
+    c.take();
+    TVR_ASSIGN(item.ident, parse_ident(c, "identifier"));
+    TVR_ASSIGN(item.generics, parse_generics(c));
+
+    switch (item.kind) {
+        case ItemKind::Struct: {
+            if (c.peek_open(Delim::Paren)) {
+                TVR_ASSIGN(item.fields, parse_fields_group(c));
+                parse_where(c, item.generics);
+                if (!c.peek_punct(';')) return c.error("expected `;`");
+                c.take();
+            } else {
+                parse_where(c, item.generics);
+                if (c.peek_open(Delim::Brace)) {
+                    TVR_ASSIGN(item.fields, parse_fields_group(c));
+                } else if (c.peek_punct(';')) {
+                    c.take();
+                    item.fields.style = FieldsStyle::Unit;
+                } else {
+                    return c.error("expected `{`, `(` or `;`");
+                }
+            }
+            break;
+        }
+        case ItemKind::Enum: {
+            parse_where(c, item.generics);
+            TVR_ASSIGN(item.variants, parse_variants(c));
+            break;
+        }
+        case ItemKind::Union: {
+            parse_where(c, item.generics);
+            if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
+            TVR_ASSIGN(item.fields, parse_fields_group(c));
+            break;
+        }
+    }
+    if (!c.at_end()) return c.error("unexpected token after the item");
+    return item;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,101 @@
+// The parsed view of the item a derive is applied to, and its parser.
+//
+// Every element keeps its own tokens, spans included, so that what is spliced
+// into generated code points back into the user's declaration.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "syntax/error.hpp"
+#include "syntax/token.hpp"
+
+namespace tavrin {
+
+enum class AttrStyle { Path, NameValue, List };
+
+// One outer attribute, `#[...]`.
+struct Attribute {
+    TokenStream tokens;  // the whole attribute, from `#` to `]`
+    TokenStream path;    // e.g. `asn1`, `other::asn1`
+    AttrStyle style = AttrStyle::Path;
+    // List: the group's delimiter and contents; NameValue: the tokens after `=`.
+    Delim delim = Delim::Paren;
+    TokenStream args;
+    SpanId args_end = kCallSite;  // List: the span of the closing delimiter
+
+    // True when the path is exactly the single identifier `name`.
+    bool path_is(std::string_view name) const;
+    TokenRange range() const { return TokenRange(tokens); }
+};
+
+struct Field {
+    std::vector<Attribute> attrs;
+    TokenStream vis;
+    std::optional<Token> ident;  // absent for the fields of tuple structs and variants
+    TokenStream ty;
+    TokenStream tokens;  // the whole field, from its first token to the last token of its type
+};
+
+enum class FieldsStyle { Named, Unnamed, Unit };
+
+struct Fields {
+    FieldsStyle style = FieldsStyle::Unit;
+    std::vector<Field> fields;
+};
+
+struct Variant {
+    std::vector<Attribute> attrs;
+    Token ident;
+    Fields fields;
+    std::optional<TokenStream> discriminant;  // the expression after `=`
+};
+
+enum class GenericKind { Lifetime, Type, Const };
+
+struct GenericParam {
+    GenericKind kind = GenericKind::Type;
+    TokenStream attrs;            // its attributes, as written
+    TokenStream name;             // the lifetime (`'` and identifier) or the identifier
+    TokenStream colon;            // the `:` if written
+    TokenStream bounds;           // Lifetime/Type: bounds as written; Const: the type
+    TokenStream const_kw;         // Const: `const`
+    TokenStream default_value;    // the tokens after `=`, if any
+    std::optional<Token> comma;   // the comma written after the parameter
+};
+
+struct Generics {
+    std::optional<Token> lt;  // the declaration's own `<` and `>`, when written
+    std::optional<Token> gt;
+    std::vector<GenericParam> params;
+    std::optional<Token> where_kw;
+    TokenStream where_predicates;  // with their commas as written
+
+    // The first lifetime parameter, if any.
+    const GenericParam* first_lifetime() const;
+};
+
+enum class ItemKind { Struct, Enum, Union };
+
+struct DeriveItem {
+    std::vector<Attribute> attrs;
+    TokenStream vis;
+    ItemKind kind = ItemKind::Struct;
+    Token ident;
+    Generics generics;
+    Fields fields;                  // Struct and Union
+    std::vector<Variant> variants;  // Enum
+};
+
+// Parses the tokens the compiler hands to a derive: one struct, enum or union
+// declaration and nothing after it.
+Result<DeriveItem> parse_item(const TokenStream& input);
+
+// Parses one outer attribute at `*pos` (which must be `#`), advancing `*pos`.
+Result<Attribute> parse_attribute(const Token** pos, const Token* end);
+
+// A lifetime parameter with no attributes and no bounds.
+GenericParam lifetime_param(const TokenStream& lifetime);
+
+}  // namespace tavrin
