@@ -5,6 +5,7 @@
 
 #include "abi.h"
 #include "syntax/error.hpp"
+#include "sequence.hpp"
 #include "syntax/item.hpp"
 
 namespace tavrin {
@@ -34,7 +35,6 @@ struct KindCheck {
 
 constexpr char kChoiceKind[] = "can't derive `Choice` on this type: only `enum` types are allowed";
 constexpr char kEnumeratedKind[] = "can't derive `Enumerated` on this type: only `enum` types are allowed";
-constexpr char kSequenceKind[] = "can't derive `Sequence` on this type: only `struct` types are allowed";
 constexpr char kValueOrdKind[] = "can't derive `ValueOrd` on this type: only `enum` and `struct` types are allowed";
 
 }  // namespace
@@ -43,7 +43,7 @@ TokenStream derive_choice(const TokenStream& input) { return run<KindCheck<false
 TokenStream derive_enumerated(const TokenStream& input) {
     return run<KindCheck<false, true, kEnumeratedKind>>(input);
 }
-TokenStream derive_sequence(const TokenStream& input) { return run<KindCheck<true, false, kSequenceKind>>(input); }
+TokenStream derive_sequence(const TokenStream& input) { return run<DeriveSequence>(input); }
 TokenStream derive_value_ord(const TokenStream& input) {
     return run<KindCheck<true, true, kValueOrdKind>>(input);
 }

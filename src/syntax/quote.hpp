@@ -12,12 +12,14 @@
 
 namespace tavrin {
 
+// A hole only points at its tokens, which must outlive the quote call.
 struct Hole {
     std::string_view name;
     TokenRange tokens;
 
     Hole(std::string_view n, const TokenStream& s) : name(n), tokens(s) {}
     Hole(std::string_view n, TokenRange r) : name(n), tokens(r) {}
+    Hole(std::string_view n, const Token& t) : name(n), tokens(&t, &t + 1) {}
 };
 
 // Lexes `text` (its tokens get the call-site span) and replaces each `$name`
@@ -28,6 +30,7 @@ TokenStream quote(std::string_view text, std::initializer_list<Hole> holes = {})
 
 // `quote` appended to `out`.
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes = {});
+void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>& holes);
 
 // The pieces joined by `separator` (one punctuation character), with none
 // after the last.

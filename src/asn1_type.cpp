@@ -1,0 +1,58 @@
+#include "asn1_type.hpp"
+
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+namespace {
+
+struct TypeInfo {
+    Asn1Type type;
+    std::string_view keyword;
+    const char* tag;        // under the runtime's `Tag`
+    const char* type_path;  // under the runtime's `asn1` module
+    bool try_from;          // built with `try_from` rather than `new`
+};
+
+// In the order in which `from_str` tries the keywords.
+constexpr TypeInfo kTypes[] = {
+    {Asn1Type::BitString, "BIT STRING", "@Tag::BitString", "@asn1::BitStringRef", true},
+    {Asn1Type::Ia5String, "IA5String", "@Tag::Ia5String", "@asn1::Ia5StringRef", false},
+    {Asn1Type::GeneralizedTime, "GeneralizedTime", "@Tag::GeneralizedTime", "@asn1::GeneralizedTime", true},
+    {Asn1Type::OctetString, "OCTET STRING", "@Tag::OctetString", "@asn1::OctetStringRef", false},
+    {Asn1Type::PrintableString, "PrintableString", "@Tag::PrintableString", "@asn1::PrintableStringRef", false},
+    {Asn1Type::TeletexString, "TeletexString", "@Tag::TeletexString", "@asn1::TeletexStringRef", false},
+    {Asn1Type::VideotexString, "VideotexString", "@Tag::VideotexString", "@asn1::VideotexStringRef", false},
+    {Asn1Type::UtcTime, "UTCTime", "@Tag::UtcTime", "@asn1::UtcTime", true},
+    {Asn1Type::Utf8String, "UTF8String", "@Tag::Utf8String", "@asn1::Utf8StringRef", false},
+};
+
+const TypeInfo& info(Asn1Type type) {
+    for (const TypeInfo& t : kTypes)
+        if (t.type == type) return t;
+    return kTypes[0];  // unreachable: every value is in the table
+}
+
+}  // namespace
+
+Parsed<Asn1Type> asn1_type_from_str(std::string_view text) {
+    for (const TypeInfo& t : kTypes)
+        if (t.keyword == text) return t.type;
+    return ParseError{};
+}
+
+std::string_view keyword(Asn1Type type) { return info(type).keyword; }
+
+TokenStream asn1_type_tag(Asn1Type type) { return quote(info(type).tag); }
+
+TokenStream asn1_type_path(Asn1Type type) { return quote(info(type).type_path); }
+
+TokenStream asn1_type_decoder(Asn1Type type) {
+    return quote("$type_path::decode(reader)?", {{"type_path", asn1_type_path(type)}});
+}
+
+TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding) {
+    const char* text = info(type).try_from ? "$type_path::try_from($binding)?" : "$type_path::new($binding)?";
+    return quote(text, {{"type_path", asn1_type_path(type)}, {"binding", binding}});
+}
+
+}  // namespace tavrin

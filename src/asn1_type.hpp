@@ -1,0 +1,56 @@
+// The ASN.1 types a field or variant can name with `type = "..."`, and the
+// runtime code that stands for each.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "syntax/token.hpp"
+
+namespace tavrin {
+
+// The failure of the vocabulary's string parsers. It carries nothing: the
+// attribute reader reports its own message.
+struct ParseError {};
+
+// A parsed value or a ParseError.
+template <typename T>
+class Parsed {
+public:
+    Parsed(T value) : value_(std::move(value)) {}
+    Parsed(ParseError) {}
+    bool ok() const { return value_.has_value(); }
+    const T& value() const { return *value_; }
+
+private:
+    std::optional<T> value_;
+};
+
+enum class Asn1Type {
+    BitString,
+    Ia5String,
+    GeneralizedTime,
+    OctetString,
+    PrintableString,
+    TeletexString,
+    VideotexString,
+    UtcTime,
+    Utf8String,
+};
+
+// The type whose keyword is exactly `text` ("UTF8String", "BIT STRING", ...).
+Parsed<Asn1Type> asn1_type_from_str(std::string_view text);
+
+std::string_view keyword(Asn1Type type);
+
+// `::tavrin::Tag::Utf8String`
+TokenStream asn1_type_tag(Asn1Type type);
+// `::tavrin::asn1::Utf8StringRef`
+TokenStream asn1_type_path(Asn1Type type);
+// `{type_path}::decode(reader)?`
+TokenStream asn1_type_decoder(Asn1Type type);
+// `{type_path}::new({binding})?` or `{type_path}::try_from({binding})?`
+TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding);
+
+}  // namespace tavrin

@@ -1,0 +1,379 @@
+#include "attributes.hpp"
+
+#include <algorithm>
+
+#include "syntax/lexer.hpp"
+#include "syntax/literal.hpp"
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+namespace {
+
+// Words that cannot name a path segment. `self`, `Self`, `super` and `crate`
+// are keywords too, but may start a path.
+constexpr std::string_view kKeywords[] = {
+    "abstract", "as",     "async",   "await", "become",  "box",   "break",  "const",    "continue",
+    "do",       "dyn",    "else",    "enum",  "extern",  "false", "final",  "fn",       "for",
+    "if",       "impl",   "in",      "let",   "loop",    "macro", "match",  "mod",      "move",
+    "mut",      "override", "priv",  "pub",   "ref",     "return", "static", "struct",  "trait",
+    "true",     "try",    "type",    "typeof", "unsafe", "unsized", "use",  "virtual",  "where",
+    "while",    "yield",
+};
+
+bool is_keyword(std::string_view word) {
+    return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
+}
+
+bool is_path_sep(const Token* p, const Token* end) {
+    return p != end && p + 1 != end && p->is_punct(':') && p->joint && (p + 1)->is_punct(':');
+}
+
+Error fail_at(const Token* p, const Token* end, const std::string& expected) {
+    if (p == end) return error_at(kCallSite, "unexpected end of input, expected " + expected);
+    return error_at(*p, "expected " + expected);
+}
+
+// `<...>` at `*p`, balanced; the arguments of a path segment.
+Status read_generic_args(const Token** pos, const Token* end, TokenStream& out) {
+    const Token* p = *pos;
+    long depth = 0;
+    const Token* prev = nullptr;
+    do {
+        if (p == end) {
+            *pos = p;
+            return fail_at(p, end, "`>`");
+        }
+        if (p->is_open(Delim::Brace)) {
+            *pos = p;
+            return error_at(*p, "unexpected token");
+        }
+        if (p->is_punct('<')) ++depth;
+        if (p->is_punct('>') && !(prev && prev->joint && (prev->is_punct('-') || prev->is_punct('=')))) --depth;
+        const Token* next = skip_tree(p, end);
+        // Brace groups may not hide inside other groups either.
+        for (const Token* q = p; q != next; ++q) {
+            if (q->is_open(Delim::Brace)) {
+                *pos = q;
+                return error_at(*q, "unexpected token");
+            }
+        }
+        append(out, p, next);
+        prev = p;
+        p = next;
+    } while (depth > 0);
+    *pos = p;
+    return ok_status();
+}
+
+std::optional<Literal> string_value(const Token& t) {
+    if (t.kind != TokenKind::Literal) return std::nullopt;
+    std::optional<Literal> lit = parse_literal(t.text);
+    if (!lit || lit->kind != LiteralKind::Str) return std::nullopt;
+    return lit;
+}
+
+Error duplicate(const AttrNameValue& pair, std::string_view key) {
+    return pair.error("duplicate ASN.1 `" + std::string(key) + "` attribute");
+}
+
+// Reads the `default` string as exactly one path, each token given the
+// literal's span.
+Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
+    auto fail = [&](const std::string& reason) {
+        return error_at(pair.value, "error parsing ASN.1 `default` attribute: " + reason);
+    };
+    std::optional<Literal> lit = parse_literal(pair.value.text);
+    if (lit && !lit->suffix.empty()) return fail("unexpected suffix `" + lit->suffix + "` on string literal");
+    LexResult lexed = lex(pair.value_string, pair.value.span);
+    if (!lexed.ok) return fail(lexed.message);
+    const Token* p = lexed.tokens.data();
+    const Token* end = p + lexed.tokens.size();
+    Result<TokenStream> path = parse_path(&p, end);
+    if (!path) return fail(path.error().message);
+    if (p != end) return fail("unexpected token");
+    return path;
+}
+
+}  // namespace
+
+Result<TokenStream> parse_path(const Token** pos, const Token* end) {
+    const Token* p = *pos;
+    TokenStream out;
+    auto stop = [&](Error e) {
+        *pos = p;
+        return e;
+    };
+    if (is_path_sep(p, end)) {
+        append(out, p, p + 2);
+        p += 2;
+    }
+    while (true) {
+        if (p == end || p->kind != TokenKind::Ident || p->text == "_") return stop(fail_at(p, end, "identifier"));
+        if (is_keyword(p->text)) return stop(error_at(*p, "expected identifier, found keyword `" + p->text + "`"));
+        out.push_back(*p++);
+        const Token* args = p;
+        if (is_path_sep(p, end) && p + 2 != end && (p + 2)->is_punct('<')) args = p + 2;
+        if (args != end && args->is_punct('<')) {
+            append(out, p, args);
+            p = args;
+            Status s = read_generic_args(&p, end, out);
+            if (!s) return stop(s.error());
+        }
+        if (!is_path_sep(p, end)) break;
+        append(out, p, p + 2);
+        p += 2;
+    }
+    *pos = p;
+    return out;
+}
+
+bool AttrNameValue::is(std::string_view key) const { return name.size() == 1 && name[0].is_ident(key); }
+
+Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) {
+    AttrNameValue pair;
+    const Token* p = *pos;
+    Result<TokenStream> path = parse_path(&p, end);
+    if (path) {
+        pair.name = std::move(path).value();
+    } else if (p != end && p->is_ident("type")) {
+        // `type` is no path, but it is a key: read it where the path stopped.
+        pair.name.push_back(*p++);
+    } else {
+        return path.error();
+    }
+    if (p == end || !p->is_punct('=')) return error_at(p == end ? kCallSite : p->span, "expected `=`");
+    ++p;
+    if (p == end) return error_at(kCallSite, "unexpected end of input, expected string literal");
+    // A literal from a `macro_rules!` fragment arrives in an invisible group.
+    const Token* lit = p;
+    const Token* next = skip_tree(p, end);
+    if (p->is_open(Delim::None) && next - p == 3) lit = p + 1;
+    std::optional<Literal> value = string_value(*lit);
+    if (!value) return error_at(*lit, "expected string literal");
+    pair.value = *lit;
+    pair.value_string = std::move(value->value);
+    *pos = next;
+    return pair;
+}
+
+Result<std::vector<AttrNameValue>> AttrNameValue::parse_attribute(const Attribute& attribute) {
+    if (attribute.style == AttrStyle::Path) {
+        return error_over(attribute.range(), "expected attribute arguments in parentheses: #[asn1(...)]");
+    }
+    if (attribute.style == AttrStyle::NameValue) {
+        return error_over(attribute.range(), "expected parentheses: #[asn1(...)]");
+    }
+    std::vector<AttrNameValue> pairs;
+    const Token* p = attribute.args.data();
+    const Token* end = p + attribute.args.size();
+    while (p != end) {
+        TVR_ASSIGN(AttrNameValue pair, parse(&p, end));
+        pairs.push_back(std::move(pair));
+        if (p == end) break;
+        if (!p->is_punct(',')) return error_at(*p, "expected `,`");
+        ++p;
+    }
+    return pairs;
+}
+
+Status AttrNameValue::from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list) {
+    for (const Attribute& attribute : attributes) {
+        if (!attribute.path_is("asn1")) continue;
+        Result<std::vector<AttrNameValue>> pairs = parse_attribute(attribute);
+        if (!pairs) return error_over(attribute.range(), pairs.error().message);
+        for (AttrNameValue& pair : pairs.value()) list.push_back(std::move(pair));
+    }
+    return ok_status();
+}
+
+namespace {
+
+template <typename T, typename Parse>
+Result<std::optional<T>> convert(const AttrNameValue& pair, std::string_view key, Parse parse) {
+    if (!pair.is(key)) return std::optional<T>();
+    Parsed<T> parsed = parse(pair.value_string);
+    if (!parsed.ok()) return pair.error("error parsing attribute");
+    return std::optional<T>(parsed.value());
+}
+
+Parsed<bool> bool_from_str(std::string_view text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    return ParseError{};
+}
+
+}  // namespace
+
+Result<std::optional<TagNumber>> AttrNameValue::parse_tag_number(std::string_view key) const {
+    return convert<TagNumber>(*this, key, TagNumber::from_str);
+}
+
+Result<std::optional<TagMode>> AttrNameValue::parse_tag_mode(std::string_view key) const {
+    return convert<TagMode>(*this, key, tag_mode_from_str);
+}
+
+Result<std::optional<Asn1Type>> AttrNameValue::parse_asn1_type(std::string_view key) const {
+    return convert<Asn1Type>(*this, key, asn1_type_from_str);
+}
+
+Result<std::optional<bool>> AttrNameValue::parse_bool(std::string_view key) const {
+    return convert<bool>(*this, key, bool_from_str);
+}
+
+std::optional<std::string> AttrNameValue::parse_string(std::string_view key) const {
+    if (!is(key)) return std::nullopt;
+    return value_string;
+}
+
+Result<TypeAttrs> TypeAttrs::parse(const std::vector<Attribute>& attributes) {
+    std::vector<AttrNameValue> pairs;
+    TVR_TRY(AttrNameValue::from_attributes(attributes, pairs));
+    std::optional<TagMode> mode;
+    for (const AttrNameValue& pair : pairs) {
+        TVR_ASSIGN(std::optional<TagMode> value, pair.parse_tag_mode("tag_mode"));
+        if (!value) return pair.error("invalid `asn1` attribute (valid options are `tag_mode`)");
+        if (mode) return duplicate(pair, "tag_mode");
+        mode = value;
+    }
+    TypeAttrs attrs;
+    attrs.tag_mode = mode.value_or(default_tag_mode());
+    return attrs;
+}
+
+Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, const TypeAttrs& type_attrs) {
+    std::vector<AttrNameValue> pairs;
+    TVR_TRY(AttrNameValue::from_attributes(attributes, pairs));
+
+    std::optional<TagNumber> context_specific;
+    std::optional<TokenStream> default_fn;
+    std::optional<bool> extensible, optional, constructed;
+    std::optional<TagMode> tag_mode;
+    std::optional<Asn1Type> asn1_type;
+
+    // Each key: convert, then check for a duplicate, then record.
+    auto take_bool = [](const AttrNameValue& pair, std::string_view key,
+                        std::optional<bool>& slot) -> Result<bool> {
+        TVR_ASSIGN(std::optional<bool> value, pair.parse_bool(key));
+        if (!value) return false;
+        if (slot) return duplicate(pair, key);
+        slot = value;
+        return true;
+    };
+
+    for (const AttrNameValue& pair : pairs) {
+        TVR_ASSIGN(std::optional<TagNumber> number, pair.parse_tag_number("context_specific"));
+        if (number) {
+            if (context_specific) return duplicate(pair, "context_specific");
+            context_specific = number;
+            continue;
+        }
+        if (pair.parse_string("default")) {
+            if (default_fn) return duplicate(pair, "default");
+            TVR_ASSIGN(default_fn, parse_default_path(pair));
+            continue;
+        }
+        TVR_ASSIGN(bool took_extensible, take_bool(pair, "extensible", extensible));
+        if (took_extensible) continue;
+        TVR_ASSIGN(bool took_optional, take_bool(pair, "optional", optional));
+        if (took_optional) continue;
+        TVR_ASSIGN(std::optional<TagMode> mode, pair.parse_tag_mode("tag_mode"));
+        if (mode) {
+            if (tag_mode) return duplicate(pair, "tag_mode");
+            tag_mode = mode;
+            continue;
+        }
+        TVR_ASSIGN(std::optional<Asn1Type> type, pair.parse_asn1_type("type"));
+        if (type) {
+            if (asn1_type) return duplicate(pair, "type");
+            asn1_type = type;
+            continue;
+        }
+        TVR_ASSIGN(bool took_constructed, take_bool(pair, "constructed", constructed));
+        if (took_constructed) continue;
+        return pair.error("unknown field-level `asn1` attribute (valid options are `context_specific`, `type`)");
+    }
+
+    FieldAttrs attrs;
+    attrs.context_specific = context_specific;
+    attrs.default_fn = std::move(default_fn);
+    attrs.extensible = extensible.value_or(false);
+    attrs.optional = optional.value_or(false);
+    attrs.tag_mode = tag_mode.value_or(type_attrs.tag_mode);
+    attrs.asn1_type = asn1_type;
+    attrs.constructed = constructed.value_or(false);
+    return attrs;
+}
+
+Result<std::optional<Tag>> FieldAttrs::tag() const {
+    if (context_specific) return std::optional<Tag>(Tag::ContextSpecific(constructed, *context_specific));
+    if (tag_mode == TagMode::Implicit) return error_at(kCallSite, "implicit tagging requires a `tag_number`");
+    if (asn1_type) return std::optional<Tag>(Tag::Universal(*asn1_type));
+    return std::optional<Tag>();
+}
+
+TokenStream FieldAttrs::decoder() const {
+    TokenStream type_params = asn1_type ? asn1_type_path(*asn1_type) : TokenStream{};
+    if (context_specific) {
+        TokenStream tag_number = context_specific->to_tokens();
+        TokenStream inner;
+        if (tag_mode == TagMode::Implicit) {
+            inner = quote("@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?",
+                          {{"type_params", type_params}, {"tag_number", tag_number}});
+        } else if (extensible || is_optional()) {
+            inner = quote("@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?",
+                          {{"type_params", type_params}, {"tag_number", tag_number}});
+        } else {
+            inner = quote(
+                "match @asn1::ContextSpecific::<$type_params>::decode(reader)? {"
+                "    field if field.tag_number == $tag_number => Some(field),"
+                "    _ => None"
+                "}",
+                {{"type_params", type_params}, {"tag_number", tag_number}});
+        }
+        if (is_optional() && !default_fn) return quote("$inner.map(|cs| cs.value)", {{"inner", inner}});
+        if (is_optional()) {
+            return quote("$inner.map(|cs| cs.value).unwrap_or_else($default)",
+                         {{"inner", inner}, {"default", *default_fn}});
+        }
+        return quote(
+            "$inner.ok_or_else(|| {"
+            "    @rt_unrooted::Tag::ContextSpecific { number: $tag_number, constructed: $constructed }"
+            "        .value_error()"
+            "})?.value",
+            {{"inner", inner},
+             {"tag_number", tag_number},
+             {"constructed", TokenStream{make_ident(constructed ? "true" : "false")}}});
+    }
+    if (default_fn) {
+        if (asn1_type) return asn1_type_decoder(*asn1_type);
+        return quote("Option::<>::decode(reader)?.unwrap_or_else($default)", {{"default", *default_fn}});
+    }
+    if (asn1_type) {
+        // An OPTIONAL typed field may be absent: peek before decoding, so
+        // that the value is an `Option` of the runtime type.
+        if (optional) return quote("Option::<$type_path>::decode(reader)?", {{"type_path", type_params}});
+        return asn1_type_decoder(*asn1_type);
+    }
+    return quote("reader.decode()?");
+}
+
+TokenStream FieldAttrs::value_encode(const TokenStream& binding) const {
+    if (context_specific) {
+        return quote(
+            "@asn1::ContextSpecificRef {"
+            "    tag_number: $tag_number,"
+            "    tag_mode: $tag_mode,"
+            "    value: $binding,"
+            "}.encode_value(encoder)",
+            {{"tag_number", context_specific->to_tokens()},
+             {"tag_mode", to_tokens(tag_mode)},
+             {"binding", binding}});
+    }
+    if (asn1_type) {
+        return quote("$type_encoder.encode_value(encoder)",
+                     {{"type_encoder", asn1_type_encoder(*asn1_type, binding)}});
+    }
+    return quote("$binding.encode_value(encoder)", {{"binding", binding}});
+}
+
+}  // namespace tavrin

@@ -1,0 +1,82 @@
+// The `asn1(...)` helper attribute: its syntax, the item-level and the field-
+// and variant-level settings, and the decode and encode expressions that a
+// field's settings call for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "asn1_type.hpp"
+#include "syntax/error.hpp"
+#include "syntax/item.hpp"
+#include "tag.hpp"
+
+namespace tavrin {
+
+// One `name = "value"` pair of an `asn1(...)` attribute.
+struct AttrNameValue {
+    TokenStream name;          // a path; `type` is kept as a one-identifier path
+    Token value;               // the string literal itself
+    std::string value_string;  // its value, escapes resolved
+
+    // Appends the pairs of every `asn1` attribute in `attributes`, in order.
+    // Errors of the attribute syntax are reported over the whole attribute.
+    static Status from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list);
+    // The pairs of one `asn1` attribute; its path is not looked at.
+    static Result<std::vector<AttrNameValue>> parse_attribute(const Attribute& attribute);
+    // Reads one pair at `*pos`, advancing it.
+    static Result<AttrNameValue> parse(const Token** pos, const Token* end);
+
+    // True when the name is exactly the single identifier `key`.
+    bool is(std::string_view key) const;
+
+    // Absent (nullopt) when the name is not `key`; the converted value; or
+    // "error parsing attribute" at the name when the value does not convert.
+    Result<std::optional<TagNumber>> parse_tag_number(std::string_view key) const;
+    Result<std::optional<TagMode>> parse_tag_mode(std::string_view key) const;
+    Result<std::optional<Asn1Type>> parse_asn1_type(std::string_view key) const;
+    Result<std::optional<bool>> parse_bool(std::string_view key) const;
+    std::optional<std::string> parse_string(std::string_view key) const;
+
+    Error error(std::string message) const { return error_over(TokenRange(name), std::move(message)); }
+};
+
+// Settings written on the struct or enum itself.
+struct TypeAttrs {
+    TagMode tag_mode = TagMode::Explicit;
+
+    static Result<TypeAttrs> parse(const std::vector<Attribute>& attributes);
+};
+
+// Settings of one field or variant.
+struct FieldAttrs {
+    std::optional<TagNumber> context_specific;
+    std::optional<TokenStream> default_fn;  // the `default` path; every token has the literal's span
+    bool extensible = false;
+    bool optional = false;
+    TagMode tag_mode = TagMode::Explicit;
+    std::optional<Asn1Type> asn1_type;
+    bool constructed = false;
+
+    static Result<FieldAttrs> parse(const std::vector<Attribute>& attributes, const TypeAttrs& type_attrs);
+
+    // OPTIONAL, or DEFAULT.
+    bool is_optional() const { return optional || default_fn.has_value(); }
+
+    // The field's tag: none, a tag, or an error when it is IMPLICIT without a
+    // tag number (reported at the derive's call site).
+    Result<std::optional<Tag>> tag() const;
+
+    // The expression that decodes the value from `reader`.
+    TokenStream decoder() const;
+    // The expression that encodes `binding` into `encoder`.
+    TokenStream value_encode(const TokenStream& binding) const;
+};
+
+// Reads a path from `*pos` as an attribute name or a `default` path is read:
+// an optional leading `::`, then identifiers separated by `::`, each possibly
+// with generic arguments. On failure `*pos` stays where reading stopped.
+Result<TokenStream> parse_path(const Token** pos, const Token* end);
+
+}  // namespace tavrin

@@ -1,0 +1,79 @@
+#include "sequence.hpp"
+
+#include "lib.hpp"
+#include "syntax/generics.hpp"
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+
+Result<DeriveSequence> DeriveSequence::new_(DeriveItem item) {
+    if (item.kind != ItemKind::Struct) {
+        return error_at(item.ident, "can't derive `Sequence` on this type: only `struct` types are allowed");
+    }
+    TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
+    DeriveSequence model{item.ident, std::move(item.generics), {}};
+    for (const Field& field : item.fields.fields) {
+        TVR_ASSIGN(SequenceField f, SequenceField::new_(field, type_attrs));
+        model.fields.push_back(std::move(f));
+    }
+    return model;
+}
+
+TokenStream DeriveSequence::to_tokens() const {
+    const GenericParam* first = generics.first_lifetime();
+    TokenStream lifetime = first ? first->name : default_lifetime();
+    SplitGenerics own = split_generics(generics);
+    TokenStream impl_generics =
+        first ? own.impl_generics : split_generics(with_leading_lifetime(generics, lifetime)).impl_generics;
+
+    TokenStream field_decoders, field_encodings;
+    std::vector<TokenStream> field_names, encoded_lengths;
+    for (const SequenceField& field : fields) {
+        append(field_decoders, field.to_decode_tokens());
+        TokenStream encoder = field.to_encode_tokens();
+        field_names.push_back(TokenStream{field.ident});
+        encoded_lengths.push_back(quote("$encoder.encoded_len()?", {{"encoder", encoder}}));
+        quote_into(field_encodings, "$encoder.encode(writer)?;", {{"encoder", encoder}});
+    }
+
+    TokenStream names = join(field_names, ',');
+    TokenStream lengths = join(encoded_lengths, ',');
+    std::vector<Hole> holes = {{"impl_generics", impl_generics},
+                               {"lifetime", lifetime},
+                               {"ident", ident},
+                               {"type_generics", own.type_generics},
+                               {"where_clause", own.where_clause},
+                               {"field_decoders", field_decoders},
+                               {"field_names", names},
+                               {"encoded_lengths", lengths},
+                               {"field_encodings", field_encodings}};
+    TokenStream out;
+    quote_into(out,
+               "impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
+               "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
+               "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
+               "        reader.read_nested(header.length, |reader| {"
+               "            $field_decoders"
+               "            Ok(Self { $field_names })"
+               "        })"
+               "    }"
+               "}",
+               holes);
+    quote_into(out,
+               "impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
+               "    fn value_len(&self) -> @Result<@Length> {"
+               "        use @Encode as _;"
+               "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
+               "    }"
+               "    fn encode_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
+               "        use @Encode as _;"
+               "        $field_encodings"
+               "        Ok(())"
+               "    }"
+               "}",
+               holes);
+    quote_into(out, "impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}", holes);
+    return out;
+}
+
+}  // namespace tavrin

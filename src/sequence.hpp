@@ -1,0 +1,22 @@
+// `#[derive(Sequence)]`: a struct with named fields as an ASN.1 SEQUENCE.
+#pragma once
+
+#include <vector>
+
+#include "sequence/field.hpp"
+#include "syntax/item.hpp"
+
+namespace tavrin {
+
+struct DeriveSequence {
+    Token ident;
+    Generics generics;
+    std::vector<SequenceField> fields;
+
+    static Result<DeriveSequence> new_(DeriveItem item);
+
+    // The value decoder, the value encoder and the SEQUENCE marker.
+    TokenStream to_tokens() const;
+};
+
+}  // namespace tavrin

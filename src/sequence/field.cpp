@@ -1,0 +1,97 @@
+#include "sequence/field.hpp"
+
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+
+Result<SequenceField> SequenceField::new_(const Field& field, const TypeAttrs& type_attrs) {
+    if (!field.ident) {
+        return error_over(TokenRange(field.tokens), "no name on struct field i.e. tuple structs unsupported");
+    }
+    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(field.attrs, type_attrs));
+    if (attrs.asn1_type && attrs.default_fn) {
+        return error_at(*field.ident, "ASN.1 `type` and `default` options cannot be combined");
+    }
+    if (attrs.default_fn && attrs.optional) {
+        return error_at(*field.ident, "`optional` and `default` field qualifiers are mutually exclusive");
+    }
+    return SequenceField{*field.ident, std::move(attrs), field.ty};
+}
+
+TokenStream SequenceField::to_decode_tokens() const {
+    LowerFieldDecoder lower(attrs);
+    if (attrs.asn1_type) lower.apply_asn1_type(attrs.optional);
+    // With a context-specific tag the default is applied by the decoder itself.
+    if (attrs.default_fn && !attrs.context_specific) lower.apply_default(*attrs.default_fn, field_type);
+    return std::move(lower).into_tokens(ident);
+}
+
+TokenStream SequenceField::to_encode_tokens() const {
+    LowerFieldEncoder lower(ident);
+    if (attrs.asn1_type) lower.apply_asn1_type(*attrs.asn1_type, attrs.optional);
+    if (attrs.context_specific) lower.apply_context_specific(*attrs.context_specific, attrs.tag_mode, attrs.optional);
+    if (attrs.default_fn) lower.apply_default(ident, *attrs.default_fn, field_type);
+    return std::move(lower).into_tokens();
+}
+
+LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : decoder_(attrs.decoder()) {}
+
+void LowerFieldDecoder::apply_asn1_type(bool optional) {
+    decoder_ = optional ? quote("$decoder.map(TryInto::try_into).transpose()?", {{"decoder", decoder_}})
+                        : quote("$decoder.try_into()?", {{"decoder", decoder_}});
+}
+
+void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
+    decoder_ = quote("Option::<$field_type>::decode(reader)?.unwrap_or_else($default)",
+                     {{"field_type", field_type}, {"default", default_fn}});
+}
+
+TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
+    return quote("let $ident = $decoder;", {{"ident", ident}, {"decoder", decoder_}});
+}
+
+LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : encoder_(quote("self.$ident", {{"ident", ident}})) {}
+
+void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
+    if (optional) {
+        TokenStream converted = asn1_type_encoder(asn1_type, TokenStream{make_ident("field")});
+        encoder_ = quote("$encoder.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
+                         {{"encoder", encoder_}, {"converted", converted}});
+    } else {
+        encoder_ = asn1_type_encoder(asn1_type, encoder_);
+    }
+    is_field_ = false;
+}
+
+void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional) {
+    TokenStream number = tag_number.to_tokens();
+    TokenStream mode = to_tokens(tag_mode);
+    if (optional) {
+        encoder_ = quote(
+            "$encoder.as_ref().map(|field| {"
+            "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
+            "})",
+            {{"encoder", encoder_}, {"tag_number", number}, {"tag_mode", mode}});
+    } else {
+        encoder_ = quote("@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }",
+                         {{"encoder", encoder_}, {"tag_number", number}, {"tag_mode", mode}});
+    }
+    is_field_ = false;
+}
+
+void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type) {
+    // The bare field is lent, not moved: moving it out of `&self` would only
+    // compile for `Copy` types.
+    const char* some = is_field_ ? "Some(&$encoder)" : "Some($encoder)";
+    TokenStream wrapped = quote(some, {{"encoder", encoder_}});
+    encoder_ = quote(
+        "{"
+        "    let default_value: $field_type = $default();"
+        "    if &self.$ident == &default_value { None } else { $wrapped }"
+        "}",
+        {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}, {"wrapped", wrapped}});
+}
+
+TokenStream LowerFieldEncoder::into_tokens() && { return std::move(encoder_); }
+
+}  // namespace tavrin

@@ -1,0 +1,49 @@
+// One named field of a struct that derives `Sequence`: its decode statement
+// and its encode expression.
+#pragma once
+
+#include "attributes.hpp"
+#include "syntax/item.hpp"
+
+namespace tavrin {
+
+struct SequenceField {
+    Token ident;
+    FieldAttrs attrs;
+    TokenStream field_type;
+
+    static Result<SequenceField> new_(const Field& field, const TypeAttrs& type_attrs);
+
+    // `let {ident} = {decoder};`
+    TokenStream to_decode_tokens() const;
+    // An expression that the runtime can measure (`encoded_len`) and write (`encode`).
+    TokenStream to_encode_tokens() const;
+};
+
+// Builds a field's decode expression, one step per setting.
+class LowerFieldDecoder {
+public:
+    explicit LowerFieldDecoder(const FieldAttrs& attrs);
+    void apply_asn1_type(bool optional);
+    void apply_default(const TokenStream& default_fn, const TokenStream& field_type);
+    TokenStream into_tokens(const Token& ident) &&;
+
+private:
+    TokenStream decoder_;
+};
+
+// Builds a field's encode expression, one step per setting.
+class LowerFieldEncoder {
+public:
+    explicit LowerFieldEncoder(const Token& ident);
+    void apply_asn1_type(Asn1Type asn1_type, bool optional);
+    void apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional);
+    void apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type);
+    TokenStream into_tokens() &&;
+
+private:
+    TokenStream encoder_;
+    bool is_field_ = true;  // still the bare `self.{ident}`
+};
+
+}  // namespace tavrin

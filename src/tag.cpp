@@ -1,0 +1,51 @@
+#include "tag.hpp"
+
+#include "syntax/error.hpp"
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+
+Parsed<TagNumber> TagNumber::from_str(std::string_view text) {
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    if (text.empty()) return ParseError{};
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return ParseError{};
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 255) return ParseError{};  // not an 8-bit number
+    }
+    if (value > 30) return ParseError{};
+    return TagNumber(static_cast<std::uint8_t>(value));
+}
+
+TokenStream TagNumber::to_tokens() const {
+    if (value_ > 30) throw InvariantError("tag number out of range: " + to_string());
+    return quote("@TagNumber::$n", {{"n", TokenStream{make_ident("N" + to_string())}}});
+}
+
+Parsed<TagMode> tag_mode_from_str(std::string_view text) {
+    if (text == "EXPLICIT" || text == "explicit") return TagMode::Explicit;
+    if (text == "IMPLICIT" || text == "implicit") return TagMode::Implicit;
+    return ParseError{};
+}
+
+TokenStream to_tokens(TagMode mode) {
+    return quote(mode == TagMode::Explicit ? "@TagMode::Explicit" : "@TagMode::Implicit");
+}
+
+Tag Tag::Universal(Asn1Type type) {
+    return Tag{Kind::Universal, type, false, TagNumber::from_str("0").value()};
+}
+
+Tag Tag::ContextSpecific(bool constructed, TagNumber number) {
+    return Tag{Kind::ContextSpecific, Asn1Type::BitString, constructed, number};
+}
+
+TokenStream Tag::to_tokens() const {
+    if (kind == Kind::Universal) return asn1_type_tag(universal);
+    return quote("@Tag::ContextSpecific { constructed: $constructed, number: $number, }",
+                 {{"constructed", TokenStream{make_ident(constructed ? "true" : "false")}},
+                  {"number", number.to_tokens()}});
+}
+
+}  // namespace tavrin
