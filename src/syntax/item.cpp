@@ -146,7 +146,10 @@ Result<TokenStream> parse_lifetime(Cursor& c) {
     return out;
 }
 
-bool at_param_end(const Token& t, const Token*) { return t.is_punct(',') || t.is_punct('>'); }
+// `,` or the closing `>`; the `>` of `->` (as in `F: Fn() -> u8`) closes nothing.
+bool at_param_end(const Token& t, const Token* prev) {
+    return t.is_punct(',') || (t.is_punct('>') && !is_arrow_gt(prev, t));
+}
 
 Result<Generics> parse_generics(Cursor& c) {
     Generics g;
@@ -193,8 +196,10 @@ Result<Generics> parse_generics(Cursor& c) {
             p.name.push_back(ident);
             if (c.peek_punct(':')) {
                 p.colon.push_back(c.take());
+                // A `=` at depth 0 starts the default, even when glued to
+                // what follows (`T: Copy=<X as Y>::Z`).
                 p.bounds = read_run(c, true, [](const Token& t, const Token* prev) {
-                    return at_param_end(t, prev) || (t.is_punct('=') && !t.joint);
+                    return at_param_end(t, prev) || t.is_punct('=');
                 });
             }
             if (c.peek_punct('=')) {

@@ -246,17 +246,25 @@ static std::optional<Literal> parse_number(std::string_view text) {
     if (end != body.size()) return std::nullopt;
     // Split off the suffix: the digits end where an identifier starts that is
     // no digit of the radix in use.
-    bool hex = body.size() > 1 && body[0] == '0' && body[1] == 'x';
-    std::size_t i = hex || (body.size() > 1 && body[0] == '0' && (body[1] == 'o' || body[1] == 'b')) ? 2 : 0;
+    int radix = 10;
+    if (body.size() > 1 && body[0] == '0') radix = body[1] == 'x' ? 16 : body[1] == 'o' ? 8 : body[1] == 'b' ? 2 : 10;
+    bool hex = radix == 16;
+    std::size_t i = radix == 10 ? 0 : 2;
     bool is_float = false;
+    bool digits = radix == 10;
     for (; i < body.size(); ++i) {
         unsigned char c = at(body, i);
-        if (c == '_' || is_digit(c) || (hex && is_hex(c))) continue;
-        if (!hex && c == '.') {
+        if (c == '_') continue;
+        int v = hex_value(c);
+        if (v >= 0 && v < radix) {
+            digits = true;
+            continue;
+        }
+        if (radix == 10 && c == '.') {
             is_float = true;
             continue;
         }
-        if (!hex && (c == 'e' || c == 'E')) {
+        if (radix == 10 && (c == 'e' || c == 'E')) {
             std::size_t j = i + 1;
             if (at(body, j) == '+' || at(body, j) == '-') ++j;
             if (is_digit(at(body, j)) || at(body, j) == '_') {
@@ -267,6 +275,8 @@ static std::optional<Literal> parse_number(std::string_view text) {
         }
         break;
     }
+    // `0x` has no digits; in `0b12` the `2` is no digit and starts no suffix.
+    if (!digits || (i < body.size() && !is_ident_start(at(body, i)))) return std::nullopt;
     lit.value = std::string(text.substr(0, text.size() - (body.size() - i)));
     lit.suffix = std::string(body.substr(i));
     if (lit.suffix == "f32" || lit.suffix == "f64") is_float = !hex;
