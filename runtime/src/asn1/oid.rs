@@ -1,0 +1,231 @@
+//! OBJECT IDENTIFIER.
+
+use core::fmt;
+use core::str::FromStr;
+
+use crate::traits::{error_at, impl_fixed_tag, impl_inherent_decode, impl_value_ord, read_content};
+use crate::{DecodeValue, EncodeValue, Error, ErrorKind, Header, Length, Reader, Result, Tag, Writer};
+
+/// An OBJECT IDENTIFIER, kept as its validated content octets (inline, so
+/// the type is `Copy`). Parses from and displays as dotted decimal text
+/// (`"1.2.840.10045.2.1"`). Arcs may be as large as 2^128 - 1.
+#[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct ObjectIdentifier {
+    len: u8,
+    bytes: [u8; ObjectIdentifier::MAX_LEN],
+}
+
+impl ObjectIdentifier {
+    /// The longest content, in octets, that this type holds.
+    pub const MAX_LEN: usize = 63;
+
+    /// Parses dotted decimal text, e.g. `"2.5.4.3"`.
+    pub fn new(text: &str) -> Result<Self> {
+        text.parse()
+    }
+
+    /// An OID from its DER content octets, which must be valid
+    /// ([`ErrorKind::OidMalformed`] otherwise).
+    pub fn from_bytes(bytes: &[u8]) -> Result<Self> {
+        validate(bytes).map_err(|index| error_at(ErrorKind::OidMalformed, Length::ZERO, index))?;
+        let mut oid = ObjectIdentifier { len: 0, bytes: [0; Self::MAX_LEN] };
+        let target = oid.bytes.get_mut(..bytes.len()).ok_or(Error::new(ErrorKind::OidMalformed))?;
+        target.copy_from_slice(bytes);
+        oid.len = bytes.len() as u8; // At most MAX_LEN.
+        Ok(oid)
+    }
+
+    /// The DER content octets.
+    pub fn as_bytes(&self) -> &[u8] {
+        self.bytes.get(..usize::from(self.len)).unwrap_or(&[])
+    }
+
+    /// The arcs, first to last (the first subidentifier yields two arcs).
+    pub fn arcs(&self) -> impl Iterator<Item = u128> + '_ {
+        let mut subidentifiers = Subidentifiers { bytes: self.as_bytes() };
+        let first = subidentifiers.next();
+        let (a, b) = match first {
+            Some(x) if x < 40 => (0, x),
+            Some(x) if x < 80 => (1, x - 40),
+            Some(x) => (2, x - 80),
+            None => (0, 0),
+        };
+        [a, b].into_iter().take(if first.is_some() { 2 } else { 0 }).chain(subidentifiers)
+    }
+}
+
+/// Iterates over the base-128 subidentifiers of validated content.
+struct Subidentifiers<'a> {
+    bytes: &'a [u8],
+}
+
+impl Iterator for Subidentifiers<'_> {
+    type Item = u128;
+
+    fn next(&mut self) -> Option<u128> {
+        let end = self.bytes.iter().position(|b| b & 0x80 == 0)?;
+        let (arc, rest) = self.bytes.split_at(end + 1);
+        self.bytes = rest;
+        // Validation bounds each arc to 128 bits.
+        Some(arc.iter().fold(0u128, |value, b| (value << 7) | u128::from(b & 0x7F)))
+    }
+}
+
+/// Checks content octets; on failure returns the index of the faulty octet.
+fn validate(bytes: &[u8]) -> core::result::Result<(), usize> {
+    if bytes.is_empty() || bytes.len() > ObjectIdentifier::MAX_LEN {
+        return Err(0);
+    }
+    let mut start = 0;
+    let mut value_bits = 0u32;
+    for (index, byte) in bytes.iter().enumerate() {
+        if index == start && *byte == 0x80 {
+            return Err(index); // leading 0x80: not minimal
+        }
+        value_bits = if index == start { 8 - (byte & 0x7F).leading_zeros() } else { value_bits + 7 };
+        if value_bits > 128 {
+            return Err(index);
+        }
+        if byte & 0x80 == 0 {
+            start = index + 1;
+        }
+    }
+    if start != bytes.len() {
+        return Err(bytes.len() - 1); // last arc unterminated
+    }
+    Ok(())
+}
+
+impl FromStr for ObjectIdentifier {
+    type Err = Error;
+
+    /// Parses dotted decimal: at least two arcs, the first 0, 1 or 2, the
+    /// second below 40 unless the first is 2, decimal digits without leading
+    /// zeros.
+    fn from_str(text: &str) -> Result<Self> {
+        let malformed = || Error::new(ErrorKind::OidMalformed);
+        let mut arcs = text.split('.').map(|arc| {
+            if arc.is_empty() || !arc.bytes().all(|b| b.is_ascii_digit()) || (arc.len() > 1 && arc.starts_with('0')) {
+                return Err(malformed());
+            }
+            arc.parse::<u128>().map_err(|_| malformed())
+        });
+        let first = arcs.next().ok_or_else(malformed)??;
+        let second = arcs.next().ok_or_else(malformed)??;
+        if first > 2 || (first < 2 && second >= 40) {
+            return Err(malformed());
+        }
+        let mut bytes = [0u8; Self::MAX_LEN];
+        let mut len = 0usize;
+        let head = (first * 40).checked_add(second).ok_or_else(malformed)?;
+        for arc in core::iter::once(Ok(head)).chain(arcs) {
+            let arc = arc?;
+            let groups = ((128 - arc.leading_zeros()).max(1)).div_ceil(7);
+            for group in (0..groups).rev() {
+                let octet = ((arc >> (7 * group)) & 0x7F) as u8 | if group > 0 { 0x80 } else { 0 };
+                *bytes.get_mut(len).ok_or_else(malformed)? = octet;
+                len += 1;
+            }
+        }
+        ObjectIdentifier::from_bytes(bytes.get(..len).ok_or_else(malformed)?)
+    }
+}
+
+impl TryFrom<&str> for ObjectIdentifier {
+    type Error = Error;
+
+    fn try_from(text: &str) -> Result<Self> {
+        text.parse()
+    }
+}
+
+impl fmt::Display for ObjectIdentifier {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        for (index, arc) in self.arcs().enumerate() {
+            if index > 0 {
+                f.write_str(".")?;
+            }
+            write!(f, "{arc}")?;
+        }
+        Ok(())
+    }
+}
+
+impl fmt::Debug for ObjectIdentifier {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "ObjectIdentifier({self})")
+    }
+}
+
+impl<'a> DecodeValue<'a> for ObjectIdentifier {
+    fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+        let (content, position) = read_content(reader, header)?;
+        validate(content).map_err(|index| error_at(ErrorKind::OidMalformed, position, index))?;
+        ObjectIdentifier::from_bytes(content).map_err(|e| e.or_position(position))
+    }
+}
+
+impl EncodeValue for ObjectIdentifier {
+    fn value_len(&self) -> Result<Length> {
+        Ok(Length::from(self.len))
+    }
+
+    fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+        writer.write(self.as_bytes())
+    }
+}
+
+impl_fixed_tag!(Tag::ObjectIdentifier => ObjectIdentifier);
+impl_value_ord!(ObjectIdentifier);
+impl_inherent_decode!(ObjectIdentifier);
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::{Decode, Encode};
+
+    #[test]
+    fn dotted_text_and_der_agree() {
+        let cases: [(&str, &[u8]); 5] = [
+            ("1.2.840.10045.2.1", &[0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01]),
+            ("2.5.4.3", &[0x55, 0x04, 0x03]),
+            ("0.0", &[0x00]),
+            ("2.999.3", &[0x88, 0x37, 0x03]), // X.690 8.19.5 example
+            ("2.25.340282366920938463463374607431768211455", &[
+                0x69, 0x83, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
+            ][..]),
+        ];
+        for (text, content) in cases {
+            let oid: ObjectIdentifier = text.parse().unwrap();
+            assert_eq!(oid.as_bytes(), content, "{text}");
+            assert_eq!(oid.to_string(), text);
+            let der = oid.to_der().unwrap();
+            assert_eq!(der.get(2..), Some(content));
+            assert_eq!(ObjectIdentifier::from_der(&der).unwrap(), oid);
+        }
+    }
+
+    #[test]
+    fn malformed_text() {
+        for text in ["", "1", "3.1", "1.40", "1..2", "1.2.", "01.2", "1.02", "1.-2", "1.2a", "2.340282366920938463463374607431768211456"] {
+            assert_eq!(text.parse::<ObjectIdentifier>().unwrap_err().kind(), ErrorKind::OidMalformed, "{text:?}");
+        }
+    }
+
+    #[test]
+    fn malformed_content() {
+        let too_big = [0x84u8, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00];
+        let cases: [(&[u8], u32); 4] = [
+            (&[], 2),                  // empty
+            (&[0x2A, 0x80, 0x01], 3),  // non-minimal arc
+            (&[0x2A, 0x86], 3),        // unterminated
+            (&too_big, 20),            // 129-bit arc
+        ];
+        for (content, position) in cases {
+            let mut der = vec![0x06, content.len() as u8];
+            der.extend_from_slice(content);
+            let e = ObjectIdentifier::from_der(&der).unwrap_err();
+            assert_eq!((e.kind(), e.position()), (ErrorKind::OidMalformed, Some(Length::new(position))), "{content:02x?}");
+        }
+    }
+}

@@ -1,0 +1,465 @@
+//! Character strings and OCTET STRING, borrowed from the input.
+//!
+//! Besides the `…Ref` types, plain Rust types can be fields: `&'a str` and
+//! `String` are UTF8String, `&'a [u8]` is OCTET STRING.
+
+use core::fmt;
+
+use crate::traits::{error_at, impl_fixed_tag, impl_inherent_decode, impl_value_ord, read_content};
+use crate::{Decode, DecodeValue, EncodeValue, Error, ErrorKind, Header, Length, Reader, Result, Tag, Writer};
+
+/// PrintableString repertoire: letters, digits, space and `'()+,-./:=?`.
+fn is_printable(byte: u8) -> bool {
+    byte.is_ascii_alphanumeric() || b" '()+,-./:=?".contains(&byte)
+}
+
+/// IA5String repertoire: the 128 characters of ASCII.
+fn is_ia5(byte: u8) -> bool {
+    byte.is_ascii()
+}
+
+/// Index of the first byte outside the repertoire, if any.
+fn first_invalid(bytes: &[u8], allowed: fn(u8) -> bool) -> Option<usize> {
+    bytes.iter().position(|b| !allowed(*b))
+}
+
+macro_rules! text_string {
+    ($(#[$doc:meta])* $name:ident, $tag:expr, $check:expr) => {
+        $(#[$doc])*
+        #[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
+        pub struct $name<'a> {
+            inner: &'a str,
+        }
+
+        impl<'a> $name<'a> {
+            /// Checks `value` against the repertoire of this string type
+            /// ([`ErrorKind::CharacterInvalid`] otherwise). Accepts `&str`,
+            /// `&&str`, `&String` and other references to text.
+            pub fn new<T: AsRef<str> + ?Sized>(value: &'a T) -> Result<Self> {
+                let inner = value.as_ref();
+                let check: Option<fn(u8) -> bool> = $check;
+                if let Some(index) = check.and_then(|allowed| first_invalid(inner.as_bytes(), allowed)) {
+                    return Err(error_at(ErrorKind::CharacterInvalid { tag: $tag }, Length::ZERO, index));
+                }
+                Length::try_from(inner.len())?;
+                Ok($name { inner })
+            }
+
+            /// The text.
+            pub fn as_str(&self) -> &'a str {
+                self.inner
+            }
+
+            /// The content octets.
+            pub fn as_bytes(&self) -> &'a [u8] {
+                self.inner.as_bytes()
+            }
+        }
+
+        impl<'a> DecodeValue<'a> for $name<'a> {
+            fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+                let (content, position) = read_content(reader, header)?;
+                let check: Option<fn(u8) -> bool> = $check;
+                if let Some(index) = check.and_then(|allowed| first_invalid(content, allowed)) {
+                    return Err(error_at(ErrorKind::CharacterInvalid { tag: $tag }, position, index));
+                }
+                let inner = core::str::from_utf8(content)
+                    .map_err(|e| error_at(ErrorKind::Utf8Invalid, position, e.valid_up_to()))?;
+                Ok($name { inner })
+            }
+        }
+
+        impl EncodeValue for $name<'_> {
+            fn value_len(&self) -> Result<Length> {
+                Length::try_from(self.inner.len())
+            }
+
+            fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+                writer.write(self.inner.as_bytes())
+            }
+        }
+
+        impl_fixed_tag!($tag => $name<'_>);
+        impl_value_ord!($name<'_>);
+        impl_inherent_decode!($name<'a>);
+
+        impl AsRef<str> for $name<'_> {
+            fn as_ref(&self) -> &str {
+                self.inner
+            }
+        }
+
+        impl fmt::Display for $name<'_> {
+            fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+                f.write_str(self.inner)
+            }
+        }
+
+        impl fmt::Debug for $name<'_> {
+            fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+                write!(f, "{}({:?})", stringify!($name), self.inner)
+            }
+        }
+
+        impl<'a> From<$name<'a>> for &'a str {
+            fn from(value: $name<'a>) -> &'a str {
+                value.inner
+            }
+        }
+
+        impl From<$name<'_>> for String {
+            fn from(value: $name<'_>) -> String {
+                value.inner.to_owned()
+            }
+        }
+
+        impl<'a> TryFrom<&'a str> for $name<'a> {
+            type Error = Error;
+
+            fn try_from(value: &'a str) -> Result<Self> {
+                $name::new(value)
+            }
+        }
+
+        impl<'a> TryFrom<&'a String> for $name<'a> {
+            type Error = Error;
+
+            fn try_from(value: &'a String) -> Result<Self> {
+                $name::new(value)
+            }
+        }
+    };
+}
+
+text_string!(
+    /// UTF8String: any valid UTF-8.
+    Utf8StringRef, Tag::Utf8String, None
+);
+text_string!(
+    /// PrintableString: letters, digits, space and `'()+,-./:=?`.
+    PrintableStringRef, Tag::PrintableString, Some(is_printable)
+);
+text_string!(
+    /// IA5String: ASCII.
+    Ia5StringRef, Tag::Ia5String, Some(is_ia5)
+);
+
+macro_rules! byte_string {
+    ($(#[$doc:meta])* $name:ident, $tag:expr) => {
+        $(#[$doc])*
+        ///
+        /// Decoding accepts any octets: this repertoire has no single mapping to
+        /// Unicode, so the content is kept as bytes. Text goes in and out as
+        /// ASCII only: [`Self::new`] and the `&str` conversions refuse other
+        /// characters ([`ErrorKind::CharacterInvalid`]); [`Self::from_bytes`]
+        /// and [`Self::as_bytes`] carry any octets.
+        #[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
+        pub struct $name<'a> {
+            inner: &'a [u8],
+        }
+
+        impl<'a> $name<'a> {
+            /// A string from ASCII text (`&str`, `&&str`, `&[u8]`, ...).
+            pub fn new<T: AsRef<[u8]> + ?Sized>(value: &'a T) -> Result<Self> {
+                let inner = value.as_ref();
+                if let Some(index) = first_invalid(inner, is_ia5) {
+                    return Err(error_at(ErrorKind::CharacterInvalid { tag: $tag }, Length::ZERO, index));
+                }
+                $name::from_bytes(inner)
+            }
+
+            /// A string of any content octets.
+            pub fn from_bytes(bytes: &'a [u8]) -> Result<Self> {
+                Length::try_from(bytes.len())?;
+                Ok($name { inner: bytes })
+            }
+
+            /// The content octets.
+            pub fn as_bytes(&self) -> &'a [u8] {
+                self.inner
+            }
+
+            /// The content as text, if it is ASCII.
+            pub fn to_str(&self) -> Result<&'a str> {
+                if let Some(index) = first_invalid(self.inner, is_ia5) {
+                    return Err(error_at(ErrorKind::CharacterInvalid { tag: $tag }, Length::ZERO, index));
+                }
+                core::str::from_utf8(self.inner).map_err(|_| Error::new(ErrorKind::Utf8Invalid))
+            }
+        }
+
+        impl<'a> DecodeValue<'a> for $name<'a> {
+            fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+                let (inner, _) = read_content(reader, header)?;
+                Ok($name { inner })
+            }
+        }
+
+        impl EncodeValue for $name<'_> {
+            fn value_len(&self) -> Result<Length> {
+                Length::try_from(self.inner.len())
+            }
+
+            fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+                writer.write(self.inner)
+            }
+        }
+
+        impl_fixed_tag!($tag => $name<'_>);
+        impl_value_ord!($name<'_>);
+        impl_inherent_decode!($name<'a>);
+
+        impl AsRef<[u8]> for $name<'_> {
+            fn as_ref(&self) -> &[u8] {
+                self.inner
+            }
+        }
+
+        impl fmt::Debug for $name<'_> {
+            fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+                write!(f, "{}({:02x?})", stringify!($name), self.inner)
+            }
+        }
+
+        impl<'a> From<$name<'a>> for &'a [u8] {
+            fn from(value: $name<'a>) -> &'a [u8] {
+                value.inner
+            }
+        }
+
+        impl<'a> TryFrom<$name<'a>> for &'a str {
+            type Error = Error;
+
+            fn try_from(value: $name<'a>) -> Result<&'a str> {
+                value.to_str()
+            }
+        }
+
+        impl TryFrom<$name<'_>> for String {
+            type Error = Error;
+
+            fn try_from(value: $name<'_>) -> Result<String> {
+                value.to_str().map(str::to_owned)
+            }
+        }
+
+        impl<'a> TryFrom<&'a str> for $name<'a> {
+            type Error = Error;
+
+            fn try_from(value: &'a str) -> Result<Self> {
+                $name::new(value)
+            }
+        }
+    };
+}
+
+byte_string!(
+    /// TeletexString (T61String).
+    TeletexStringRef, Tag::TeletexString
+);
+byte_string!(
+    /// VideotexString.
+    VideotexStringRef, Tag::VideotexString
+);
+
+/// OCTET STRING: any octets.
+#[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct OctetStringRef<'a> {
+    inner: &'a [u8],
+}
+
+impl<'a> OctetStringRef<'a> {
+    /// An OCTET STRING of `value`'s bytes (`&[u8]`, `&&[u8]`, `&Vec<u8>`,
+    /// `&str`, ...).
+    pub fn new<T: AsRef<[u8]> + ?Sized>(value: &'a T) -> Result<Self> {
+        let inner = value.as_ref();
+        Length::try_from(inner.len())?;
+        Ok(OctetStringRef { inner })
+    }
+
+    /// The content octets.
+    pub fn as_bytes(&self) -> &'a [u8] {
+        self.inner
+    }
+
+    /// Decodes the content as one DER value of type `T` (as X.509 extension
+    /// values are nested); positions in errors are relative to the content.
+    pub fn decode_into<T: Decode<'a>>(&self) -> Result<T> {
+        T::from_der(self.inner)
+    }
+}
+
+impl<'a> DecodeValue<'a> for OctetStringRef<'a> {
+    fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+        let (inner, _) = read_content(reader, header)?;
+        Ok(OctetStringRef { inner })
+    }
+}
+
+impl EncodeValue for OctetStringRef<'_> {
+    fn value_len(&self) -> Result<Length> {
+        Length::try_from(self.inner.len())
+    }
+
+    fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+        writer.write(self.inner)
+    }
+}
+
+impl_fixed_tag!(Tag::OctetString => OctetStringRef<'_>);
+impl_value_ord!(OctetStringRef<'_>);
+impl_inherent_decode!(OctetStringRef<'a>);
+
+impl AsRef<[u8]> for OctetStringRef<'_> {
+    fn as_ref(&self) -> &[u8] {
+        self.inner
+    }
+}
+
+impl fmt::Debug for OctetStringRef<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "OctetStringRef({:02x?})", self.inner)
+    }
+}
+
+impl<'a> From<OctetStringRef<'a>> for &'a [u8] {
+    fn from(value: OctetStringRef<'a>) -> &'a [u8] {
+        value.inner
+    }
+}
+
+impl From<OctetStringRef<'_>> for Vec<u8> {
+    fn from(value: OctetStringRef<'_>) -> Vec<u8> {
+        value.inner.to_vec()
+    }
+}
+
+impl<'a> TryFrom<&'a [u8]> for OctetStringRef<'a> {
+    type Error = Error;
+
+    fn try_from(value: &'a [u8]) -> Result<Self> {
+        OctetStringRef::new(value)
+    }
+}
+
+// `&'a str` and `String` are UTF8String; `&'a [u8]` is OCTET STRING.
+
+impl<'a> DecodeValue<'a> for &'a str {
+    fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+        Utf8StringRef::decode_value(reader, header).map(|s| s.as_str())
+    }
+}
+
+impl<'a> DecodeValue<'a> for String {
+    fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+        <&str>::decode_value(reader, header).map(str::to_owned)
+    }
+}
+
+impl EncodeValue for str {
+    fn value_len(&self) -> Result<Length> {
+        Length::try_from(self.len())
+    }
+
+    fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+        writer.write(self.as_bytes())
+    }
+}
+
+impl EncodeValue for String {
+    fn value_len(&self) -> Result<Length> {
+        self.as_str().value_len()
+    }
+
+    fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+        self.as_str().encode_value(writer)
+    }
+}
+
+impl<'a> DecodeValue<'a> for &'a [u8] {
+    fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+        read_content(reader, header).map(|(content, _)| content)
+    }
+}
+
+impl EncodeValue for [u8] {
+    fn value_len(&self) -> Result<Length> {
+        Length::try_from(self.len())
+    }
+
+    fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+        writer.write(self)
+    }
+}
+
+impl_fixed_tag!(Tag::Utf8String => str, String);
+impl_fixed_tag!(Tag::OctetString => [u8]);
+impl_value_ord!(str, String, [u8]);
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::Encode;
+
+    #[test]
+    fn strings_encode_as_tag_length_content() {
+        let hi = "Hi";
+        let cases: [(Vec<u8>, &[u8]); 8] = [
+            (Utf8StringRef::new("é").unwrap().to_der().unwrap(), &[0x0C, 0x02, 0xC3, 0xA9]),
+            (PrintableStringRef::new("A1 ?").unwrap().to_der().unwrap(), &[0x13, 0x04, b'A', b'1', b' ', b'?']),
+            (Ia5StringRef::new("a@b").unwrap().to_der().unwrap(), &[0x16, 0x03, b'a', b'@', b'b']),
+            (TeletexStringRef::new(hi).unwrap().to_der().unwrap(), &[0x14, 0x02, b'H', b'i']),
+            (VideotexStringRef::new(hi).unwrap().to_der().unwrap(), &[0x15, 0x02, b'H', b'i']),
+            (OctetStringRef::new(&[1u8, 2]).unwrap().to_der().unwrap(), &[0x04, 0x02, 0x01, 0x02]),
+            ("Hi".to_der().unwrap(), &[0x0C, 0x02, b'H', b'i']),
+            ([0xABu8][..].to_der().unwrap(), &[0x04, 0x01, 0xAB]),
+        ];
+        for (der, expected) in cases {
+            assert_eq!(der, expected);
+        }
+        assert_eq!(<&str>::from_der(&[0x0C, 0x02, b'H', b'i']).unwrap(), "Hi");
+        assert_eq!(String::from_der(&[0x0C, 0x00]).unwrap(), "");
+        assert_eq!(<&[u8]>::from_der(&[0x04, 0x01, 0xAB]).unwrap(), &[0xAB]);
+        let teletex = TeletexStringRef::from_der(&[0x14, 0x01, 0xE9]).unwrap();
+        assert_eq!(teletex.as_bytes(), &[0xE9]);
+        assert!(<&str>::try_from(teletex).is_err());
+    }
+
+    #[test]
+    fn character_rejections() {
+        let cases: [(&[u8], ErrorKind, u32); 5] = [
+            (&[0x0C, 0x02, 0xC3, 0x28], ErrorKind::Utf8Invalid, 2),
+            (&[0x0C, 0x03, b'a', 0xFF, b'b'], ErrorKind::Utf8Invalid, 3),
+            (&[0x13, 0x02, b'a', b'@'], ErrorKind::CharacterInvalid { tag: Tag::PrintableString }, 3),
+            (&[0x13, 0x01, b'*'], ErrorKind::CharacterInvalid { tag: Tag::PrintableString }, 2),
+            (&[0x16, 0x02, b'a', 0x80], ErrorKind::CharacterInvalid { tag: Tag::Ia5String }, 3),
+        ];
+        for (der, kind, position) in cases {
+            let e = match der.first() {
+                Some(0x0C) => Utf8StringRef::from_der(der).map(|_| ()),
+                Some(0x13) => PrintableStringRef::from_der(der).map(|_| ()),
+                _ => Ia5StringRef::from_der(der).map(|_| ()),
+            }
+            .unwrap_err();
+            assert_eq!((e.kind(), e.position()), (kind, Some(Length::new(position))), "{der:02x?}");
+        }
+        assert!(PrintableStringRef::new("a_b").is_err());
+        assert!(Ia5StringRef::new("é").is_err());
+        assert!(TeletexStringRef::new("é").is_err());
+    }
+
+    #[test]
+    fn constructors_take_references_at_any_depth() {
+        let text: &str = "abc";
+        let bytes: &[u8] = b"abc";
+        let owned = String::from("abc");
+        assert_eq!(Utf8StringRef::new(text).unwrap(), Utf8StringRef::new(&text).unwrap());
+        assert_eq!(Utf8StringRef::new(&owned).unwrap().as_str(), "abc");
+        assert_eq!(OctetStringRef::new(bytes).unwrap(), OctetStringRef::new(&bytes).unwrap());
+        assert_eq!(Ia5StringRef::new(&Utf8StringRef::new(text).unwrap()).unwrap().as_str(), "abc");
+        let back: &str = Utf8StringRef::new(text).unwrap().into();
+        assert_eq!(back, "abc");
+        let back: &[u8] = OctetStringRef::new(bytes).unwrap().into();
+        assert_eq!(back, b"abc");
+    }
+}

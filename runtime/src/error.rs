@@ -1,0 +1,178 @@
+//! Errors: what went wrong and, when decoding, at which byte.
+
+use core::fmt;
+
+use crate::{Length, Tag};
+
+/// Result type of every fallible operation of this crate.
+pub type Result<T> = core::result::Result<T, Error>;
+
+/// An encoding or decoding failure: its kind and, where known, the byte offset
+/// into the input at which the fault was found.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub struct Error {
+    kind: ErrorKind,
+    position: Option<Length>,
+}
+
+impl Error {
+    /// An error of the given kind with no position yet.
+    pub const fn new(kind: ErrorKind) -> Self {
+        Error { kind, position: None }
+    }
+
+    /// An error of the given kind found at byte offset `position`.
+    pub const fn at(kind: ErrorKind, position: Length) -> Self {
+        Error { kind, position: Some(position) }
+    }
+
+    /// What went wrong.
+    pub const fn kind(&self) -> ErrorKind {
+        self.kind
+    }
+
+    /// Byte offset into the decoder's input where the fault was found, if known.
+    pub const fn position(&self) -> Option<Length> {
+        self.position
+    }
+
+    /// This error, given `position` unless it already has one. Readers call
+    /// this so that errors raised without a reader (conversions, CHOICE tag
+    /// mismatches) still name the offset of the element they concern.
+    pub fn or_position(mut self, position: Length) -> Self {
+        if self.position.is_none() {
+            self.position = Some(position);
+        }
+        self
+    }
+}
+
+impl fmt::Display for Error {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match self.position {
+            Some(position) => write!(f, "{} at byte {}", self.kind, position),
+            None => fmt::Display::fmt(&self.kind, f),
+        }
+    }
+}
+
+impl std::error::Error for Error {}
+
+impl From<ErrorKind> for Error {
+    fn from(kind: ErrorKind) -> Self {
+        Error::new(kind)
+    }
+}
+
+/// Lets `?` and `try_into()?` pass through infallible conversions, such as the
+/// reflexive `TryFrom<T> for T` that generated code uses when a field already
+/// has the runtime type.
+impl From<core::convert::Infallible> for Error {
+    fn from(never: core::convert::Infallible) -> Self {
+        match never {}
+    }
+}
+
+/// The kinds of failure.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+#[non_exhaustive]
+pub enum ErrorKind {
+    /// The input ended inside a tag or length octet.
+    Truncated,
+    /// An element's length runs past the end of its container (or input).
+    LengthOverrun,
+    /// The indefinite length form (0x80), which DER forbids.
+    IndefiniteLength,
+    /// A length in long form that fits a shorter form, or has leading zeros.
+    LengthNonMinimal,
+    /// A length or size too large for this implementation (above 2^32 - 1).
+    LengthOverflow,
+    /// Bytes left inside a container, or after the value, that nothing consumed.
+    TrailingData {
+        /// How many bytes were left.
+        remaining: Length,
+    },
+    /// The element does not have the tag expected here.
+    TagUnexpected {
+        /// The tag wanted, when there is exactly one.
+        expected: Option<Tag>,
+        /// The tag found.
+        actual: Tag,
+    },
+    /// A tag number of 31 or more (high-tag-number form), not supported.
+    TagNumberUnsupported,
+    /// A tag octet that is not valid DER: universal tag 0, or a universal type
+    /// with the wrong primitive/constructed bit.
+    TagInvalid,
+    /// Nesting deeper than [`crate::MAX_DEPTH`].
+    NestingTooDeep,
+    /// An INTEGER whose content is empty or has redundant leading octets.
+    IntegerNonMinimal,
+    /// An INTEGER that does not fit the Rust integer type it is decoded into.
+    IntegerOverflow,
+    /// A BOOLEAN whose content is not exactly 0x00 or 0xFF.
+    BooleanInvalid,
+    /// A BIT STRING with more than 7 unused bits, unused bits in an empty
+    /// string, non-zero unused bits, or no initial octet.
+    BitStringInvalid,
+    /// An OBJECT IDENTIFIER that is empty, has a non-minimal or unterminated
+    /// arc, an arc above 2^128 - 1, or is longer than
+    /// [`crate::asn1::ObjectIdentifier::MAX_LEN`] octets; or dotted text that
+    /// is not a valid OID.
+    OidMalformed,
+    /// Content of a UTF8String that is not valid UTF-8.
+    Utf8Invalid,
+    /// A character outside the repertoire of the string type with this tag.
+    CharacterInvalid {
+        /// The string type.
+        tag: Tag,
+    },
+    /// A time that is malformed, out of range, or not in its DER form.
+    TimeInvalid {
+        /// UTCTime or GeneralizedTime.
+        tag: Tag,
+    },
+    /// SET OF elements that are not in ascending DER order.
+    SetOrdering,
+    /// A value that its type does not allow (a NULL with content, an unknown
+    /// ENUMERATED value, a missing required field, ...).
+    Value {
+        /// The tag of the type concerned.
+        tag: Tag,
+    },
+    /// An encoder wrote a different number of bytes than it announced.
+    EncodedLengthMismatch,
+}
+
+impl fmt::Display for ErrorKind {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match self {
+            ErrorKind::Truncated => f.write_str("input ends inside a tag or length"),
+            ErrorKind::LengthOverrun => f.write_str("length runs past the end of its container"),
+            ErrorKind::IndefiniteLength => f.write_str("indefinite length is not allowed in DER"),
+            ErrorKind::LengthNonMinimal => f.write_str("length is not minimally encoded"),
+            ErrorKind::LengthOverflow => f.write_str("length too large"),
+            ErrorKind::TrailingData { remaining } => write!(f, "{remaining} trailing bytes"),
+            ErrorKind::TagUnexpected { expected: Some(expected), actual } => {
+                write!(f, "unexpected tag {actual} (expected {expected})")
+            }
+            ErrorKind::TagUnexpected { expected: None, actual } => {
+                write!(f, "unexpected tag {actual}")
+            }
+            ErrorKind::TagNumberUnsupported => f.write_str("tag numbers above 30 are not supported"),
+            ErrorKind::TagInvalid => f.write_str("invalid tag octet"),
+            ErrorKind::NestingTooDeep => f.write_str("nesting too deep"),
+            ErrorKind::IntegerNonMinimal => f.write_str("INTEGER is not minimally encoded"),
+            ErrorKind::IntegerOverflow => f.write_str("INTEGER out of range"),
+            ErrorKind::BooleanInvalid => f.write_str("BOOLEAN must be 0x00 or 0xFF"),
+            ErrorKind::BitStringInvalid => f.write_str("invalid BIT STRING unused bits"),
+            ErrorKind::OidMalformed => f.write_str("malformed OBJECT IDENTIFIER"),
+            ErrorKind::Utf8Invalid => f.write_str("invalid UTF-8"),
+            ErrorKind::CharacterInvalid { tag } => write!(f, "character not allowed in {tag}"),
+            ErrorKind::TimeInvalid { tag } => write!(f, "invalid {tag}"),
+            ErrorKind::SetOrdering => f.write_str("SET OF elements out of DER order"),
+            ErrorKind::Value { tag } => write!(f, "invalid {tag} value"),
+            ErrorKind::EncodedLengthMismatch => f.write_str("encoded length mismatch"),
+        }
+    }
+}

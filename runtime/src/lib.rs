@@ -1,0 +1,99 @@
+//! Strict ASN.1 DER (ITU-T X.690) encoding and decoding, borrowing from the
+//! input wherever it can, with no dependencies beyond the standard library.
+//!
+//! Values decode with [`Decode::from_der`], which accepts exactly one DER
+//! value and nothing after it, and encode with [`Encode::to_der`]. Decoding
+//! rejects everything that is not DER (indefinite or non-minimal lengths,
+//! non-minimal INTEGERs, BOOLEANs other than 0x00/0xFF, constructed strings,
+//! non-DER times, unsorted SET OF, ...) with an [`Error`] that names the
+//! [`ErrorKind`] and the byte offset. No input can make it panic, loop, or
+//! nest deeper than [`MAX_DEPTH`].
+//!
+//! The traits compose so that derived SEQUENCE, CHOICE and ENUMERATED types
+//! work as fields of each other, in `Vec`, [`asn1::SetOf`], `Option` and
+//! context-specific tags:
+//!
+//! - a type with [`DecodeValue`] and [`FixedTag`] is [`Decode`] (the tag is
+//!   checked) and a [`Choice`] of one tag, so `Option<T>` decodes it;
+//! - a type with [`EncodeValue`] and [`Tagged`] (every [`FixedTag`] type is)
+//!   is [`Encode`];
+//! - a [`Sequence`] type has the SEQUENCE tag.
+//!
+//! ```
+//! use tavrin::{asn1::ObjectIdentifier, Decode, Encode};
+//!
+//! let oid: ObjectIdentifier = "2.5.4.3".parse()?;
+//! let der = oid.to_der()?;
+//! assert_eq!(der, [0x06, 0x03, 0x55, 0x04, 0x03]);
+//! assert_eq!(ObjectIdentifier::from_der(&der)?, oid);
+//! # Ok::<(), tavrin::Error>(())
+//! ```
+
+#![deny(missing_docs)]
+#![forbid(unsafe_code)]
+
+pub mod asn1;
+mod error;
+mod length;
+mod reader;
+mod tag;
+mod traits;
+mod writer;
+
+pub use error::{Error, ErrorKind, Result};
+pub use length::Length;
+pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
+pub use tag::{Class, Tag, TagMode, TagNumber};
+pub use traits::{Choice, Decode, DecodeValue, DerOrd, Encode, EncodeRef, EncodeValue, FixedTag, Sequence, Tagged, ValueOrd};
+pub use writer::Writer;
+
+#[cfg(test)]
+mod tests {
+    use crate::asn1::{
+        AnyRef, BitStringRef, ContextSpecific, GeneralizedTime, IntegerRef, ObjectIdentifier, SetOf, UtcTime,
+        Utf8StringRef,
+    };
+    use crate::{Decode, Encode};
+
+    /// Whatever decodes re-encodes to the same bytes (DER is canonical), and
+    /// nothing panics on arbitrary input.
+    fn check<'a, T: Decode<'a> + Encode>(der: &'a [u8]) {
+        if let Ok(value) = T::from_der(der) {
+            assert_eq!(value.to_der().unwrap(), der, "{der:02x?}");
+        }
+    }
+
+    #[test]
+    fn arbitrary_input_decodes_canonically_or_fails() {
+        let mut state = 0x2545_F491_4F6C_DD1Du64;
+        let mut next = move || {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            state
+        };
+        // Plausible headers over random content, so that values get decoded.
+        let tags = [0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0C, 0x13, 0x16, 0x17, 0x18, 0x30, 0x31, 0xA0, 0x80];
+        for _ in 0..20_000 {
+            let len = (next() % 12) as usize;
+            let mut der = vec![tags[(next() % tags.len() as u64) as usize], len as u8];
+            der.extend((0..len).map(|_| next() as u8));
+            if next() % 4 == 0 {
+                der.truncate((next() % 14) as usize);
+            }
+            check::<bool>(&der);
+            check::<i32>(&der);
+            check::<u64>(&der);
+            check::<IntegerRef<'_>>(&der);
+            check::<BitStringRef<'_>>(&der);
+            check::<ObjectIdentifier>(&der);
+            check::<Utf8StringRef<'_>>(&der);
+            check::<UtcTime>(&der);
+            check::<GeneralizedTime>(&der);
+            check::<AnyRef<'_>>(&der);
+            check::<Vec<AnyRef<'_>>>(&der);
+            check::<SetOf<AnyRef<'_>>>(&der);
+            check::<Option<ContextSpecific<AnyRef<'_>>>>(&der);
+        }
+    }
+}

@@ -1,0 +1,309 @@
+//! Reading DER: element headers and the reader that walks an input slice.
+
+use crate::{Decode, Error, ErrorKind, Length, Result, Tag, Writer};
+
+/// The deepest nesting of constructed elements a [`SliceReader`] accepts.
+/// Decoding never recurses except through [`Reader::read_nested`], so this
+/// bounds the stack that any input can make a decoder use.
+pub const MAX_DEPTH: usize = 64;
+
+/// The tag and length octets of an element.
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub struct Header {
+    /// The element's tag.
+    pub tag: Tag,
+    /// The length of the element's content.
+    pub length: Length,
+}
+
+impl Header {
+    /// A header for `length` bytes of content under `tag`.
+    pub const fn new(tag: Tag, length: Length) -> Self {
+        Header { tag, length }
+    }
+
+    /// Parses a header at the start of `bytes`, which begin at byte offset
+    /// `offset` of the input, and returns it with the number of header bytes.
+    /// The content length must fit in what follows the header in `bytes`.
+    pub fn parse(bytes: &[u8], offset: Length) -> Result<(Header, Length)> {
+        let at = |index: u32, kind: ErrorKind| -> Error {
+            match offset + Length::new(index) {
+                Ok(position) => Error::at(kind, position),
+                Err(e) => e,
+            }
+        };
+        let tag_octet = *bytes.first().ok_or_else(|| at(0, ErrorKind::Truncated))?;
+        let tag = Tag::from_octet(tag_octet).map_err(|kind| at(0, kind))?;
+        let first = *bytes.get(1).ok_or_else(|| at(1, ErrorKind::Truncated))?;
+        let (length, header_len): (u32, u32) = match first {
+            0x00..=0x7F => (first.into(), 2),
+            0x80 => return Err(at(1, ErrorKind::IndefiniteLength)),
+            0x81..=0x84 => {
+                let count = u32::from(first & 0x7F);
+                let mut value: u32 = 0;
+                for i in 0..count {
+                    let octet = *bytes.get(2 + i as usize).ok_or_else(|| at(2 + i, ErrorKind::Truncated))?;
+                    if i == 0 && octet == 0 {
+                        return Err(at(2, ErrorKind::LengthNonMinimal));
+                    }
+                    // At most 4 octets, so this never shifts bits out.
+                    value = (value << 8) | u32::from(octet);
+                }
+                if value < 0x80 {
+                    return Err(at(1, ErrorKind::LengthNonMinimal));
+                }
+                (value, 2 + count)
+            }
+            _ => return Err(at(1, ErrorKind::LengthOverflow)),
+        };
+        let available = bytes.len().saturating_sub(header_len as usize);
+        if length as usize > available {
+            return Err(at(1, ErrorKind::LengthOverrun));
+        }
+        Ok((Header::new(tag, Length::new(length)), Length::new(header_len)))
+    }
+
+    /// Reads a header from `reader`.
+    pub fn decode<'a, R: Reader<'a>>(reader: &mut R) -> Result<Header> {
+        let (header, header_len) = Header::parse(reader.remaining(), reader.position())?;
+        reader.read_slice(header_len)?;
+        Ok(header)
+    }
+
+    /// Number of bytes of this header's encoding.
+    pub fn encoded_len(&self) -> Length {
+        // At most 1 + 5 bytes.
+        Length::new(1 + self.length.encoded_len().value())
+    }
+
+    /// Writes this header.
+    pub fn encode(&self, writer: &mut impl Writer) -> Result<()> {
+        writer.write_byte(self.tag.octet())?;
+        let value = self.length.value();
+        if value < 0x80 {
+            // Fits in 7 bits.
+            return writer.write_byte(value as u8);
+        }
+        let bytes = value.to_be_bytes();
+        let skip = bytes.iter().take_while(|b| **b == 0).count();
+        let significant = bytes.get(skip..).unwrap_or(&[]);
+        writer.write_byte(0x80 | significant.len() as u8)?;
+        writer.write(significant)
+    }
+}
+
+/// A source of DER input, walked element by element. Generated code uses
+/// [`Reader::read_nested`], [`Reader::decode`] and [`Reader::peek_tag`].
+pub trait Reader<'a>: Sized {
+    /// The bytes not yet read in the current container.
+    fn remaining(&self) -> &'a [u8];
+
+    /// Byte offset of the next byte from the start of the input.
+    fn position(&self) -> Length;
+
+    /// Reads the next `len` bytes of the current container.
+    fn read_slice(&mut self, len: Length) -> Result<&'a [u8]>;
+
+    /// Runs `f` on a view of the next `len` bytes as the current container,
+    /// and fails if `f` leaves any of them unread
+    /// ([`ErrorKind::TrailingData`]) or if `len` runs past the current
+    /// container ([`ErrorKind::LengthOverrun`]). Errors from `f` that have no
+    /// position get the position where reading stopped.
+    fn read_nested<T, F>(&mut self, len: Length, f: F) -> Result<T>
+    where
+        F: FnOnce(&mut Self) -> Result<T>;
+
+    /// Decodes one value of type `T`; errors that have no position get the
+    /// offset where the value starts.
+    fn decode<T: Decode<'a>>(&mut self) -> Result<T> {
+        let position = self.position();
+        T::decode(self).map_err(|e| e.or_position(position))
+    }
+
+    /// The tag of the next element, without consuming it. Fails at the end of
+    /// the current container.
+    fn peek_tag(&self) -> Result<Tag> {
+        match self.remaining().first() {
+            Some(octet) => Tag::from_octet(*octet).map_err(|kind| self.error(kind)),
+            None => Err(self.error(ErrorKind::Truncated)),
+        }
+    }
+
+    /// The header of the next element, without consuming it.
+    fn peek_header(&self) -> Result<Header> {
+        Header::parse(self.remaining(), self.position()).map(|(header, _)| header)
+    }
+
+    /// Number of bytes left in the current container.
+    fn remaining_len(&self) -> Length {
+        // A container never exceeds the input, whose length fits a Length.
+        Length::try_from(self.remaining().len()).unwrap_or(Length::MAX)
+    }
+
+    /// Whether the current container is fully read.
+    fn is_finished(&self) -> bool {
+        self.remaining().is_empty()
+    }
+
+    /// Reads one byte.
+    fn read_byte(&mut self) -> Result<u8> {
+        let slice = self.read_slice(Length::ONE)?;
+        slice.first().copied().ok_or_else(|| self.error(ErrorKind::Truncated))
+    }
+
+    /// An error of `kind` at the current position.
+    fn error(&self, kind: ErrorKind) -> Error {
+        Error::at(kind, self.position())
+    }
+
+    /// Succeeds with `value` only if the current container is fully read.
+    fn finish<T>(&self, value: T) -> Result<T> {
+        if self.is_finished() {
+            Ok(value)
+        } else {
+            Err(self.error(ErrorKind::TrailingData { remaining: self.remaining_len() }))
+        }
+    }
+}
+
+/// A [`Reader`] over a byte slice.
+#[derive(Clone, Debug)]
+pub struct SliceReader<'a> {
+    bytes: &'a [u8],
+    position: usize,
+    end: usize,
+    depth: usize,
+}
+
+impl<'a> SliceReader<'a> {
+    /// A reader over `bytes`, which may be at most 2^32 - 1 bytes long.
+    pub fn new(bytes: &'a [u8]) -> Result<Self> {
+        Length::try_from(bytes.len())?;
+        Ok(SliceReader { bytes, position: 0, end: bytes.len(), depth: 0 })
+    }
+}
+
+impl<'a> Reader<'a> for SliceReader<'a> {
+    fn remaining(&self) -> &'a [u8] {
+        self.bytes.get(self.position..self.end).unwrap_or(&[])
+    }
+
+    fn position(&self) -> Length {
+        Length::try_from(self.position).unwrap_or(Length::MAX)
+    }
+
+    fn read_slice(&mut self, len: Length) -> Result<&'a [u8]> {
+        let slice = self.remaining().get(..len.as_usize()).ok_or_else(|| self.error(ErrorKind::LengthOverrun))?;
+        self.position += slice.len();
+        Ok(slice)
+    }
+
+    fn read_nested<T, F>(&mut self, len: Length, f: F) -> Result<T>
+    where
+        F: FnOnce(&mut Self) -> Result<T>,
+    {
+        if len.as_usize() > self.remaining().len() {
+            return Err(self.error(ErrorKind::LengthOverrun));
+        }
+        if self.depth >= MAX_DEPTH {
+            return Err(self.error(ErrorKind::NestingTooDeep));
+        }
+        let outer_end = self.end;
+        self.end = self.position + len.as_usize();
+        self.depth += 1;
+        let result = f(self).map_err(|e| e.or_position(self.position()));
+        let result = result.and_then(|value| self.finish(value));
+        self.depth -= 1;
+        self.end = outer_end;
+        result
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::asn1::OctetStringRef;
+    use crate::Encode;
+
+    #[test]
+    fn length_forms_round_trip() {
+        // Content lengths at each boundary of the short and long forms.
+        let cases: [(usize, &[u8]); 6] = [
+            (0, &[0x04, 0x00]),
+            (0x7F, &[0x04, 0x7F]),
+            (0x80, &[0x04, 0x81, 0x80]),
+            (0xFF, &[0x04, 0x81, 0xFF]),
+            (0x100, &[0x04, 0x82, 0x01, 0x00]),
+            (0x1_0000, &[0x04, 0x83, 0x01, 0x00, 0x00]),
+        ];
+        for (len, header) in cases {
+            let content = vec![0xAB; len];
+            let der = OctetStringRef::new(&content).unwrap().to_der().unwrap();
+            assert_eq!(der.get(..header.len()), Some(header), "{len}");
+            assert_eq!(der.len(), header.len() + len);
+            assert_eq!(OctetStringRef::from_der(&der).unwrap().as_bytes().len(), len);
+        }
+    }
+
+    #[test]
+    fn header_rejections() {
+        let cases: [(&[u8], ErrorKind, u32); 9] = [
+            (&[], ErrorKind::Truncated, 0),
+            (&[0x04], ErrorKind::Truncated, 1),
+            (&[0x04, 0x82, 0x01], ErrorKind::Truncated, 3),
+            (&[0x30, 0x80, 0x00, 0x00], ErrorKind::IndefiniteLength, 1),
+            (&[0x04, 0x81, 0x05, 0, 0, 0, 0, 0], ErrorKind::LengthNonMinimal, 1),
+            (&[0x04, 0x82, 0x00, 0x80], ErrorKind::LengthNonMinimal, 2),
+            (&[0x04, 0x85, 1, 0, 0, 0, 0], ErrorKind::LengthOverflow, 1),
+            (&[0x04, 0x03, 0x00], ErrorKind::LengthOverrun, 1),
+            (&[0x04, 0x01, 0x00, 0x00], ErrorKind::TrailingData { remaining: Length::ONE }, 3),
+        ];
+        for (der, kind, position) in cases {
+            let e = OctetStringRef::from_der(der).unwrap_err();
+            assert_eq!((e.kind(), e.position()), (kind, Some(Length::new(position))), "{der:02x?}");
+        }
+    }
+
+    #[test]
+    fn nested_lengths_are_checked_against_their_container() {
+        // SEQUENCE of 3 bytes whose inner OCTET STRING claims 5.
+        let der = [0x30, 0x03, 0x04, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00];
+        let mut reader = SliceReader::new(&der).unwrap();
+        let header = Header::decode(&mut reader).unwrap();
+        let e = reader.read_nested(header.length, |r| r.decode::<OctetStringRef<'_>>()).unwrap_err();
+        assert_eq!((e.kind(), e.position()), (ErrorKind::LengthOverrun, Some(Length::new(3))));
+        // A closure that leaves bytes unread.
+        let der = [0x30, 0x04, 0x05, 0x00, 0x05, 0x00];
+        let mut reader = SliceReader::new(&der).unwrap();
+        let header = Header::decode(&mut reader).unwrap();
+        let e = reader.read_nested(header.length, |r| r.decode::<crate::asn1::Null>()).unwrap_err();
+        assert_eq!((e.kind(), e.position()), (ErrorKind::TrailingData { remaining: Length::new(2) }, Some(Length::new(4))));
+    }
+
+    /// Recursion through `read_nested` stops at `MAX_DEPTH`.
+    fn depth<'a>(reader: &mut SliceReader<'a>) -> Result<usize> {
+        if reader.is_finished() {
+            return Ok(0);
+        }
+        let header = Header::decode(reader)?;
+        reader.read_nested(header.length, depth).map(|d| d + 1)
+    }
+
+    #[test]
+    fn nesting_is_bounded() {
+        let nested = |levels: usize| {
+            let mut der: Vec<u8> = Vec::new();
+            for _ in 0..levels {
+                let mut outer = Vec::new();
+                Header::new(Tag::Sequence, Length::try_from(der.len()).unwrap()).encode(&mut outer).unwrap();
+                outer.extend_from_slice(&der);
+                der = outer;
+            }
+            der
+        };
+        let ok = nested(MAX_DEPTH);
+        assert_eq!(depth(&mut SliceReader::new(&ok).unwrap()).unwrap(), MAX_DEPTH);
+        let deep = nested(MAX_DEPTH + 1);
+        assert_eq!(depth(&mut SliceReader::new(&deep).unwrap()).unwrap_err().kind(), ErrorKind::NestingTooDeep);
+    }
+}
