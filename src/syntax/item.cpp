@@ -36,6 +36,7 @@ public:
     Cursor enter() {
         const Token* close = group_close(pos_, end_);
         Cursor inner(pos_ + 1, close);
+        if (close != end_) inner.end_span_ = close->span;
         pos_ = close == end_ ? end_ : close + 1;
         return inner;
     }
@@ -45,13 +46,14 @@ public:
     }
 
     Error error(const std::string& message) const {
-        if (at_end()) return error_at(kCallSite, "unexpected end of input, " + message);
+        if (at_end()) return error_at(end_span_, "unexpected end of input, " + message);
         return error_at(*pos_, message);
     }
 
 private:
     const Token* pos_;
     const Token* end_;
+    SpanId end_span_ = kCallSite;  // where running out of tokens is reported: a group's closing delimiter
 };
 
 // `>` that is part of `->` or `=>` closes nothing.

@@ -417,7 +417,8 @@ TEST(Item, NonItemsAreErrorsAtTheOffendingToken) {
         {"#[1] struct S;", "expected identifier", "1"},
         {"#[a b] struct S;", "unexpected token in attribute", "b"},
         {"#[a(x) y] struct S;", "unexpected token in attribute", "y"},
-        {"#[a::] struct S;", "unexpected end of input, expected identifier", "<call site>"},
+        {"#[a::] struct S;", "unexpected end of input, expected identifier", "]"},
+        {"struct S { a: u8, b }", "unexpected end of input, expected `:`", "}"},
     };
     for (const ErrorCase& c : cases) {
         Source src(c.src);
