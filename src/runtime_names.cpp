@@ -5,7 +5,7 @@ namespace tavrin {
 // Traits, types and modules of the runtime that generated code names.
 static constexpr std::string_view kItems[] = {
     // traits
-    "Decode", "DecodeValue", "Encode", "EncodeValue", "Reader", "Writer", "Sequence", "Choice", "Tagged",
+    "Decode", "DecodeValue", "Encode", "EncodeValue", "EncodeRef", "Reader", "Writer", "Sequence", "Choice", "Tagged",
     "FixedTag", "ValueOrd", "DerOrd",
     // types
     "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode",

@@ -80,9 +80,9 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
 }
 
 void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type) {
-    // The bare field is lent, not moved: moving it out of `&self` would only
-    // compile for `Copy` types.
-    const char* some = is_field_ ? "Some(&$encoder)" : "Some($encoder)";
+    // The bare field is encoded in place, not moved: moving it out of
+    // `&self` would only compile for `Copy` types.
+    const char* some = is_field_ ? "Some(@EncodeRef(&$encoder))" : "Some($encoder)";
     TokenStream wrapped = quote(some, {{"encoder", encoder_}});
     encoder_ = quote(
         "{"
