@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Runs every test of the project: the C++ unit tests (plain and under ASan and
+# UBSan), the crate's Rust tests, the runtime's tests, clippy, and the
+# compile-fail UI tests. Installs missing system packages with apt-get.
+#
+#   bash scripts/test.sh
+#
+# Environment: JOBS (parallelism, default: all cores), TAVRIN_SKIP_SANITIZE=1
+# (skip the sanitizer build), TAVRIN_UI_SOURCE=debian|crates-io (skip the
+# probe that decides where trybuild comes from).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+started=$SECONDS
+
+section() { printf '\n==== %s ====\n' "$*"; }
+die() { printf '\nFAILED: %s\n' "$*" >&2; exit 1; }
+# A failing step is recorded and the run goes on, so that one run shows every
+# failure; the script exits non-zero at the end if any step failed.
+failed=()
+step() { # name, command...; sets step_ok
+    local name="$1"
+    shift
+    step_ok=1
+    "$@" || { printf '\nFAILED: %s\n' "$name" >&2; failed+=("$name"); step_ok=0; }
+}
+
+# --- System packages --------------------------------------------------------
+section "System packages"
+packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev librust-trybuild-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    if command -v apt-get >/dev/null; then
+        echo "installing: ${missing[*]}"
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "warning: no apt-get; missing packages: ${missing[*]}" >&2
+    fi
+else
+    echo "all present: ${packages[*]}"
+fi
+command -v cargo >/dev/null || die "cargo not found: install a Rust toolchain (rustup)"
+
+# --- C++ unit tests ---------------------------------------------------------
+cmake_tests() { # build-dir, extra cmake args...
+    local dir="$1"
+    shift
+    if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1; then
+        cat "$dir.configure.log"
+        step "cmake configure ($dir)" false
+        return
+    fi
+    step "cmake build ($dir)" cmake --build "$dir" -j "$jobs"
+    if ((step_ok)); then
+        step "ctest ($dir)" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    fi
+}
+
+mkdir -p target/cmake
+section "C++ unit tests"
+cmake_tests target/cmake/plain
+
+if [ "${TAVRIN_SKIP_SANITIZE:-0}" != 1 ]; then
+    section "C++ unit tests under AddressSanitizer + UBSan"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+        cmake_tests target/cmake/asan -DTAVRIN_SANITIZE=ON
+fi
+
+# --- Rust -------------------------------------------------------------------
+section "cargo test (tavrin_derive)"
+step "cargo test (tavrin_derive)" cargo test --offline
+
+if [ -f runtime/Cargo.toml ]; then
+    section "cargo test (runtime)"
+    step "cargo test (runtime)" cargo test --offline --manifest-path runtime/Cargo.toml
+fi
+
+section "cargo clippy"
+if cargo clippy --version >/dev/null 2>&1; then
+    step "cargo clippy (tavrin_derive)" cargo clippy --offline --all-targets -- -D warnings
+    if [ -f runtime/Cargo.toml ]; then
+        step "cargo clippy (runtime)" \
+            cargo clippy --offline --manifest-path runtime/Cargo.toml --all-targets -- -D warnings
+    fi
+else
+    echo "clippy not installed: skipped"
+fi
+
+# --- Compile-fail UI tests --------------------------------------------------
+# trybuild comes from crates.io when it can be reached, else from Debian's
+# vendored crates (librust-trybuild-dev), through a cargo home that exists for
+# this run only; nothing about it is written into the project's cargo config.
+section "UI tests (trybuild)"
+ui_source="${TAVRIN_UI_SOURCE:-}"
+if [ -z "$ui_source" ]; then
+    if timeout 10 cargo search --limit 1 trybuild >/dev/null 2>&1; then
+        ui_source=crates-io
+    else
+        ui_source=debian
+    fi
+fi
+echo "trybuild from: $ui_source"
+ui_env=()
+if [ "$ui_source" = debian ]; then
+    registry=/usr/share/cargo/registry
+    ls -d "$registry"/trybuild-1.* >/dev/null 2>&1 ||
+        echo "warning: $registry has no trybuild (apt-get install librust-trybuild-dev)" >&2
+    ui_home="$root/target/ui-cargo-home"
+    mkdir -p "$ui_home"
+    cat >"$ui_home/config.toml" <<EOF
+[source.crates-io]
+replace-with = "debian-vendored"
+
+[source.debian-vendored]
+directory = "$registry"
+EOF
+    # The lock file is made for this source; never reuse one made for another.
+    rm -f tests/ui/Cargo.lock
+    ui_env=(CARGO_HOME="$ui_home")
+fi
+step "UI tests" env -C tests/ui "${ui_env[@]}" CARGO_TARGET_DIR="$root/target/ui" cargo test
+
+if ((${#failed[@]})); then
+    section "FAILED after $((SECONDS - started)) s:"
+    printf '  %s\n' "${failed[@]}"
+    exit 1
+fi
+section "All tests passed ($((SECONDS - started)) s)"

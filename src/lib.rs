@@ -1,0 +1,349 @@
+//! Derive macros for ASN.1 DER types of the `tavrin` runtime.
+//!
+//! Four derives turn plain Rust items into DER encoders and decoders:
+//!
+//! - `Sequence` on a struct with named fields: an ASN.1 SEQUENCE, fields in
+//!   declaration order;
+//! - `Choice` on an enum whose variants each wrap one value: an ASN.1 CHOICE,
+//!   the variant picked by the tag of the next element;
+//! - `Enumerated` on a C-like enum with a `u8`, `u16` or `u32` `repr`: an
+//!   ASN.1 ENUMERATED (or INTEGER) value;
+//! - `ValueOrd` on a struct or an enum: the DER value ordering used to sort the
+//!   elements of a SET OF.
+//!
+//! All four read the helper attribute `#[asn1(...)]`, whose `name = "value"`
+//! pairs choose ASN.1 types, context-specific tags, EXPLICIT or IMPLICIT
+//! tagging, OPTIONAL and DEFAULT fields.
+//!
+//! ```ignore
+//! use tavrin::{Decode, Encode};
+//! use tavrin_derive::Sequence;
+//!
+//! #[derive(Sequence)]
+//! struct Version {
+//!     major: u8,
+//!     minor: u8,
+//! }
+//!
+//! let der = [0x30, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x02];
+//! let version = Version::from_der(&der).unwrap();
+//! assert_eq!((version.major, version.minor), (1, 2));
+//! assert_eq!(version.to_der().unwrap(), der);
+//! ```
+//!
+//! The derives are implemented in C++ (`src/**/*.cpp`, compiled by the build
+//! script with the system's C++17 compiler); the Rust layer only registers
+//! them and carries token streams across a C ABI.
+
+#![forbid(unsafe_op_in_unsafe_fn)]
+#![deny(missing_docs)]
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::ffi::c_void;
+
+/// Derives a DER CHOICE decoder and encoder for an enum.
+#[proc_macro_derive(Choice, attributes(asn1))]
+pub fn derive_choice(input: TokenStream) -> TokenStream {
+    run(DERIVE_CHOICE, input)
+}
+
+/// Derives a DER ENUMERATED (or INTEGER) decoder and encoder for a C-like enum.
+#[proc_macro_derive(Enumerated, attributes(asn1))]
+pub fn derive_enumerated(input: TokenStream) -> TokenStream {
+    run(DERIVE_ENUMERATED, input)
+}
+
+/// Derives a DER SEQUENCE decoder and encoder for a struct with named fields.
+#[proc_macro_derive(Sequence, attributes(asn1))]
+pub fn derive_sequence(input: TokenStream) -> TokenStream {
+    run(DERIVE_SEQUENCE, input)
+}
+
+/// Derives the DER value ordering (`tavrin::ValueOrd`) for a struct or enum.
+#[proc_macro_derive(ValueOrd, attributes(asn1))]
+pub fn derive_value_ord(input: TokenStream) -> TokenStream {
+    run(DERIVE_VALUE_ORD, input)
+}
+
+// ---------------------------------------------------------------------------
+// The C ABI of src/abi.h. Keep in sync with it.
+
+const TVR_IDENT: u8 = 0;
+const TVR_PUNCT: u8 = 1;
+const TVR_LITERAL: u8 = 2;
+const TVR_OPEN: u8 = 3;
+const TVR_CLOSE: u8 = 4;
+
+const TVR_PAREN: u8 = 0;
+const TVR_BRACKET: u8 = 1;
+const TVR_BRACE: u8 = 2;
+const TVR_NONE: u8 = 3;
+
+const DERIVE_CHOICE: u32 = 0;
+const DERIVE_ENUMERATED: u32 = 1;
+const DERIVE_SEQUENCE: u32 = 2;
+const DERIVE_VALUE_ORD: u32 = 3;
+
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct TvrToken {
+    kind: u8,
+    flag: u8,
+    span: u32,
+    text: *const u8,
+    len: usize,
+}
+
+#[repr(C)]
+struct TvrOutput {
+    tokens: *const TvrToken,
+    len: usize,
+    message: *const u8,
+    message_len: usize,
+    owner: *mut c_void,
+}
+
+extern "C" {
+    fn tvr_derive(derive: u32, input: *const TvrToken, len: usize, out: *mut TvrOutput) -> i32;
+    fn tvr_output_free(out: *mut TvrOutput);
+}
+
+/// Owns the core's output and releases it on every path, panics included.
+struct Output(TvrOutput);
+
+impl Drop for Output {
+    fn drop(&mut self) {
+        // SAFETY: `self.0` was filled by `tvr_derive` (or is all null, which
+        // the core accepts) and is freed exactly once, here.
+        unsafe { tvr_output_free(&mut self.0) }
+    }
+}
+
+impl Output {
+    fn tokens(&self) -> &[TvrToken] {
+        if self.0.tokens.is_null() || self.0.len == 0 {
+            return &[];
+        }
+        // SAFETY: the core hands out `len` initialised tokens at `tokens`,
+        // alive until `tvr_output_free`, which only runs when `self` drops.
+        unsafe { std::slice::from_raw_parts(self.0.tokens, self.0.len) }
+    }
+
+    fn message(&self) -> String {
+        // SAFETY: as for `tokens`; a message is `message_len` bytes.
+        let bytes = unsafe { bytes(self.0.message, self.0.message_len) };
+        String::from_utf8_lossy(bytes).into_owned()
+    }
+}
+
+/// # Safety
+/// `ptr` must point to `len` readable bytes that outlive the returned slice,
+/// or `len` must be 0.
+unsafe fn bytes<'a>(ptr: *const u8, len: usize) -> &'a [u8] {
+    if ptr.is_null() || len == 0 {
+        &[]
+    } else {
+        // SAFETY: guaranteed by the caller.
+        unsafe { std::slice::from_raw_parts(ptr, len) }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The bridge.
+
+fn run(derive: u32, input: TokenStream) -> TokenStream {
+    let flat = Flat::new(input);
+    let tokens = flat.abi_tokens();
+    let mut out = Output(TvrOutput {
+        tokens: std::ptr::null(),
+        len: 0,
+        message: std::ptr::null(),
+        message_len: 0,
+        owner: std::ptr::null_mut(),
+    });
+    // SAFETY: `tokens` and the text they point into (`flat.text`) stay alive
+    // and unchanged for the whole call; `out.0` is a valid place to write.
+    let status = unsafe { tvr_derive(derive, tokens.as_ptr(), tokens.len(), &mut out.0) };
+    if status != 0 {
+        // The core's message names itself ("tavrin_derive: internal error: ...").
+        let message = out.message();
+        if message.is_empty() {
+            panic!("tavrin_derive: internal error (status {status})");
+        }
+        panic!("{message}");
+    }
+    rebuild(out.tokens(), &flat.spans)
+}
+
+/// The input stream, flattened: token records, one text buffer they point
+/// into, and the span table (id 0 is the call site).
+struct Flat {
+    records: Vec<Record>,
+    text: String,
+    spans: Vec<Span>,
+}
+
+struct Record {
+    kind: u8,
+    flag: u8,
+    span: u32,
+    start: usize,
+    len: usize,
+}
+
+impl Flat {
+    /// Walks the stream with an explicit stack, so that deep nesting cannot
+    /// overflow the thread's stack.
+    fn new(input: TokenStream) -> Flat {
+        let mut flat = Flat { records: Vec::new(), text: String::new(), spans: vec![Span::call_site()] };
+        let mut stack = vec![(input.into_iter(), None::<(u8, Span)>)];
+        while let Some((iter, _)) = stack.last_mut() {
+            let Some(tree) = iter.next() else {
+                if let Some((_, Some((delim, close)))) = stack.pop() {
+                    flat.push(TVR_CLOSE, delim, close, "");
+                }
+                continue;
+            };
+            match tree {
+                TokenTree::Ident(ident) => {
+                    let text = ident.to_string();
+                    flat.push(TVR_IDENT, 0, ident.span(), &text);
+                }
+                TokenTree::Punct(punct) => {
+                    let joint = (punct.spacing() == Spacing::Joint) as u8;
+                    let mut buf = [0u8; 4];
+                    flat.push(TVR_PUNCT, joint, punct.span(), punct.as_char().encode_utf8(&mut buf));
+                }
+                TokenTree::Literal(lit) => {
+                    let text = lit.to_string();
+                    flat.push(TVR_LITERAL, 0, lit.span(), &text);
+                }
+                TokenTree::Group(group) => {
+                    let delim = match group.delimiter() {
+                        Delimiter::Parenthesis => TVR_PAREN,
+                        Delimiter::Bracket => TVR_BRACKET,
+                        Delimiter::Brace => TVR_BRACE,
+                        Delimiter::None => TVR_NONE,
+                    };
+                    flat.push(TVR_OPEN, delim, group.span(), "");
+                    stack.push((group.stream().into_iter(), Some((delim, group.span_close()))));
+                }
+            }
+        }
+        flat
+    }
+
+    fn push(&mut self, kind: u8, flag: u8, span: Span, text: &str) {
+        let id = u32::try_from(self.spans.len()).expect("tavrin_derive: input too large");
+        self.spans.push(span);
+        self.records.push(Record { kind, flag, span: id, start: self.text.len(), len: text.len() });
+        self.text.push_str(text);
+    }
+
+    /// The records as ABI tokens, pointing into `self.text`.
+    fn abi_tokens(&self) -> Vec<TvrToken> {
+        let base = self.text.as_ptr();
+        self.records
+            .iter()
+            .map(|r| TvrToken {
+                kind: r.kind,
+                flag: r.flag,
+                span: r.span,
+                text: if r.len == 0 { std::ptr::null() } else { base.wrapping_add(r.start) },
+                len: r.len,
+            })
+            .collect()
+    }
+}
+
+/// Rebuilds a token stream from the core's flat output, iteratively. Every
+/// token gets the span its id names; a group the span of its OPEN token.
+fn rebuild(tokens: &[TvrToken], spans: &[Span]) -> TokenStream {
+    let span_of = |id: u32| -> Span {
+        *spans
+            .get(id as usize)
+            .unwrap_or_else(|| panic!("tavrin_derive: internal error: span id {id} out of range"))
+    };
+    // Each open group: its delimiter, its span, and the trees gathered so far.
+    let mut stack: Vec<(u8, Span, Vec<TokenTree>)> = vec![(u8::MAX, Span::call_site(), Vec::new())];
+    for token in tokens {
+        // SAFETY: the core's output tokens point at `len` bytes of text that
+        // live until the output is freed, which is after this function.
+        let raw = unsafe { bytes(token.text, token.len) };
+        let text = std::str::from_utf8(raw)
+            .unwrap_or_else(|_| panic!("tavrin_derive: internal error: token text is not UTF-8"));
+        let span = span_of(token.span);
+        let tree = match token.kind {
+            TVR_IDENT => TokenTree::Ident(match text.strip_prefix("r#") {
+                Some(name) => Ident::new_raw(name, span),
+                None => Ident::new(text, span),
+            }),
+            TVR_PUNCT => {
+                let mut chars = text.chars();
+                let (Some(c), None) = (chars.next(), chars.next()) else {
+                    panic!("tavrin_derive: internal error: punctuation {text:?} is not one character");
+                };
+                let spacing = if token.flag != 0 { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(c, spacing);
+                punct.set_span(span);
+                TokenTree::Punct(punct)
+            }
+            TVR_LITERAL => {
+                push_literal(&mut stack.last_mut().unwrap().2, text, span);
+                continue;
+            }
+            TVR_OPEN => {
+                stack.push((token.flag, span, Vec::new()));
+                continue;
+            }
+            TVR_CLOSE => {
+                if stack.len() < 2 {
+                    panic!("tavrin_derive: internal error: unbalanced output (close without open)");
+                }
+                let (delim, open_span, trees) = stack.pop().unwrap();
+                if delim != token.flag {
+                    panic!("tavrin_derive: internal error: mismatched group delimiters in output");
+                }
+                let delimiter = match delim {
+                    TVR_PAREN => Delimiter::Parenthesis,
+                    TVR_BRACKET => Delimiter::Bracket,
+                    TVR_BRACE => Delimiter::Brace,
+                    TVR_NONE => Delimiter::None,
+                    other => panic!("tavrin_derive: internal error: unknown delimiter {other}"),
+                };
+                let mut group = Group::new(delimiter, trees.into_iter().collect());
+                group.set_span(open_span);
+                TokenTree::Group(group)
+            }
+            other => panic!("tavrin_derive: internal error: unknown token kind {other}"),
+        };
+        stack.last_mut().unwrap().2.push(tree);
+    }
+    if stack.len() != 1 {
+        panic!("tavrin_derive: internal error: unbalanced output (unclosed group)");
+    }
+    stack.pop().unwrap().2.into_iter().collect()
+}
+
+/// A literal as the core wrote it. A negative number that the compiler will
+/// not take as one literal becomes a `-` and the literal.
+fn push_literal(out: &mut Vec<TokenTree>, text: &str, span: Span) {
+    let parse = |text: &str| {
+        text.parse::<Literal>().ok().map(|mut lit| {
+            lit.set_span(span);
+            TokenTree::Literal(lit)
+        })
+    };
+    if let Some(lit) = parse(text) {
+        out.push(lit);
+        return;
+    }
+    if let Some(lit) = text.strip_prefix('-').and_then(parse) {
+        let mut minus = Punct::new('-', Spacing::Alone);
+        minus.set_span(span);
+        out.push(TokenTree::Punct(minus));
+        out.push(lit);
+        return;
+    }
+    panic!("tavrin_derive: internal error: invalid literal {text:?} in output");
+}
