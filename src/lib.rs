@@ -15,7 +15,7 @@
 //! pairs choose ASN.1 types, context-specific tags, EXPLICIT or IMPLICIT
 //! tagging, OPTIONAL and DEFAULT fields.
 //!
-//! ```ignore
+//! ```
 //! use tavrin::{Decode, Encode};
 //! use tavrin_derive::Sequence;
 //!
@@ -54,6 +54,90 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 }
 
 /// Derives a DER SEQUENCE decoder and encoder for a struct with named fields.
+///
+/// The fields are decoded and encoded in declaration order, each as the DER
+/// element its type stands for, as changed by its `#[asn1(...)]` settings.
+/// The derive implements `tavrin::DecodeValue`, `tavrin::EncodeValue` and
+/// `tavrin::Sequence`, which give the type `Decode` and `Encode` (with
+/// `from_der` and `to_der`) and make it usable as a field of other types, in
+/// `Vec` (SEQUENCE OF), in `Option` and under context-specific tags.
+///
+/// # Attributes
+///
+/// On the struct:
+///
+/// | Setting | Meaning |
+/// |---|---|
+/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of every `context_specific` field that names no mode of its own; EXPLICIT when absent |
+///
+/// On a field:
+///
+/// | Setting | Meaning |
+/// |---|---|
+/// | `context_specific = "N"` | the field carries the context-specific tag `[N]`, 0 to 30 |
+/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of this `context_specific` field |
+/// | `optional = "true"` | OPTIONAL: the field is an `Option` and absent when `None` |
+/// | `default = "path::to_fn"` | DEFAULT: absent means the value `path::to_fn()`, and that value is not encoded; the field's type must be `PartialEq` |
+/// | `type = "..."` | decode and encode through an ASN.1 type: `"BIT STRING"`, `"IA5String"`, `"GeneralizedTime"`, `"OCTET STRING"`, `"PrintableString"`, `"TeletexString"`, `"VideotexString"`, `"UTCTime"`, `"UTF8String"`; the field's type converts to and from it |
+/// | `extensible = "true"` | an EXPLICIT `context_specific` field that may be absent from what a peer of another version sends |
+/// | `constructed = "true"` | the context-specific tag of an IMPLICIT field is constructed (its type is a SEQUENCE, SET or CHOICE) |
+///
+/// `type` and `default` cannot be combined, nor `optional` and `default`.
+/// Tuple structs are not supported. Mistakes are compile errors at the
+/// offending tokens.
+///
+/// # Example
+///
+/// ```
+/// use tavrin::asn1::ObjectIdentifier;
+/// use tavrin::{Decode, Encode};
+/// use tavrin_derive::Sequence;
+///
+/// fn not_critical() -> bool {
+///     false
+/// }
+///
+/// /// `Extension ::= SEQUENCE { extnID OBJECT IDENTIFIER,
+/// ///     critical BOOLEAN DEFAULT FALSE, extnValue OCTET STRING }`
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct Extension<'a> {
+///     extn_id: ObjectIdentifier,
+///     #[asn1(default = "not_critical")]
+///     critical: bool,
+///     #[asn1(type = "OCTET STRING")]
+///     extn_value: &'a [u8],
+/// }
+///
+/// /// A structure with tagged, optional parts.
+/// #[derive(Sequence, Debug, PartialEq)]
+/// #[asn1(tag_mode = "IMPLICIT")]
+/// struct Record<'a> {
+///     #[asn1(type = "UTF8String")]
+///     name: &'a str,
+///     #[asn1(context_specific = "0", optional = "true")]
+///     serial: Option<u32>,
+///     #[asn1(context_specific = "1", tag_mode = "EXPLICIT")]
+///     extension: Extension<'a>,
+/// }
+///
+/// let ext = Extension {
+///     extn_id: "2.5.29.19".parse()?,
+///     critical: false,
+///     extn_value: &[0x30, 0x00],
+/// };
+/// let der = ext.to_der()?;
+/// // `critical` has its default value, so it is left out.
+/// assert_eq!(der, [0x30, 0x09, 0x06, 0x03, 0x55, 0x1d, 0x13, 0x04, 0x02, 0x30, 0x00]);
+/// assert_eq!(Extension::from_der(&der)?, ext);
+///
+/// let record = Record { name: "tavrin", serial: Some(7), extension: ext };
+/// let der = record.to_der()?;
+/// assert_eq!(&der[..10], [0x30, 0x18, 0x0c, 0x06, b't', b'a', b'v', b'r', b'i', b'n']);
+/// assert_eq!(&der[10..13], [0x80, 0x01, 0x07]); // [0] IMPLICIT INTEGER
+/// assert_eq!(&der[13..15], [0xa1, 0x0b]); // [1] EXPLICIT, constructed
+/// assert_eq!(Record::from_der(&der)?, record);
+/// # Ok::<(), tavrin::Error>(())
+/// ```
 #[proc_macro_derive(Sequence, attributes(asn1))]
 pub fn derive_sequence(input: TokenStream) -> TokenStream {
     run(DERIVE_SEQUENCE, input)
