@@ -12,7 +12,11 @@ bool is_punct_char(char c) { return c != '\0' && std::strchr("~!@#$%^&*-=+|;:,.<
 
 class Lexer {
 public:
-    Lexer(std::string_view src, SpanId span, SpanMode mode) : src_(src), span_(span), mode_(mode) {}
+    Lexer(std::string_view src, SpanId span, SpanMode mode) : src_(src), span_(span), mode_(mode) {
+        // Rust text averages well over three bytes a token.
+        result_.tokens.reserve(src.size() / 3 + 1);
+        result_.ranges.reserve(src.size() / 3 + 1);
+    }
 
     LexResult run() {
         while (result_.message.empty()) {

@@ -13,10 +13,29 @@ static void unglue_last(TokenStream& out) {
     if (!out.empty() && out.back().kind == TokenKind::Punct && !out.back().is_punct('\'')) out.back().joint = false;
 }
 
+// `::a::b` or `a::b` as tokens; cheaper than lexing it.
+static void append_path(TokenStream& out, std::string_view path) {
+    while (!path.empty()) {
+        if (path.substr(0, 2) == "::") {
+            out.push_back(make_punct(':', true));
+            out.push_back(make_punct(':', false));
+            path.remove_prefix(2);
+            continue;
+        }
+        std::size_t end = path.find("::");
+        if (end == std::string_view::npos) end = path.size();
+        out.push_back(make_ident(std::string(path.substr(0, end))));
+        path.remove_prefix(end);
+    }
+}
+
 static void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
     LexResult lexed = lex(text, kCallSite);
     if (!lexed.ok) throw InvariantError("bad template: " + lexed.message + " in `" + std::string(text) + "`");
-    const TokenStream& t = lexed.tokens;
+    TokenStream& t = lexed.tokens;
+    std::size_t size = out.size() + t.size();
+    for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
+    out.reserve(size);
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].is_punct('$') && i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident) {
             const Hole* hole = nullptr;
@@ -34,12 +53,11 @@ static void expand(TokenStream& out, std::string_view text, const Hole* holes_be
             std::optional<std::string> path = runtime_path(t[i + 1].text);
             if (!path) throw InvariantError("not a runtime name: `" + t[i + 1].text + "`");
             unglue_last(out);
-            LexResult p = lex(*path, kCallSite);
-            append(out, p.tokens);
+            append_path(out, *path);
             ++i;
             continue;
         }
-        out.push_back(t[i]);
+        out.push_back(std::move(t[i]));
     }
 }
 
