@@ -1,0 +1,449 @@
+#include "sequence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib.hpp"
+#include "sequence/field.hpp"
+#include "support.hpp"
+
+namespace tavrin {
+namespace {
+
+using test::compact;
+using test::same_tokens;
+using test::Source;
+
+// A derive run over source text, kept with the text so that error spans and
+// spliced tokens can be read back.
+struct Derived {
+    Source src;
+    Result<DeriveSequence> model;
+
+    explicit Derived(const std::string& text) : src(text), model(build(src)) {}
+
+    static Result<DeriveSequence> build(const Source& src) {
+        Result<DeriveItem> item = test::parse(src);
+        if (!item) return std::move(item).error();
+        return DeriveSequence::new_(std::move(item).value());
+    }
+};
+
+std::size_t offset_of(const Source& src, SpanId span) { return src.lexed.ranges.at(span - test::kFirstSpan).begin; }
+
+// The error carries `message` and covers exactly the `occurrence`-th
+// (0-based) appearance of `covered` in the source.
+::testing::AssertionResult is_error(const Source& src, const Error& e, const std::string& message,
+                                    const std::string& covered, int occurrence = 0) {
+    if (e.message != message) {
+        return ::testing::AssertionFailure() << "message `" << e.message << "`, expected `" << message << "`";
+    }
+    std::string actual = src.covered(e);
+    if (actual != covered) {
+        return ::testing::AssertionFailure() << "covers `" << actual << "`, expected `" << covered << "`";
+    }
+    if (e.start == kCallSite) return ::testing::AssertionSuccess();
+    std::size_t want = std::string::npos, from = 0;
+    for (int i = 0; i <= occurrence; ++i) {
+        want = src.text.find(covered, from);
+        if (want == std::string::npos) return ::testing::AssertionFailure() << "no occurrence " << occurrence;
+        from = want + 1;
+    }
+    if (offset_of(src, e.start) != want) {
+        return ::testing::AssertionFailure() << "covers `" << covered << "` at offset " << offset_of(src, e.start)
+                                             << ", expected occurrence " << occurrence << " at " << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The three implementations as the derive writes them, with their pieces
+// filled in as text.
+std::string impls(const std::string& impl_generics, const std::string& lifetime, const std::string& type,
+                  const std::string& where_clause, const std::string& decoders, const std::string& names,
+                  const std::string& lengths, const std::string& encodings) {
+    return "impl" + impl_generics + " ::tavrin::DecodeValue<" + lifetime + "> for " + type + " " + where_clause +
+           " { fn decode_value<R: ::tavrin::Reader<" + lifetime +
+           ">>(reader: &mut R, header: ::tavrin::Header,) -> ::tavrin::Result<Self> {"
+           " use ::tavrin::{Decode as _, DecodeValue as _, Reader as _};"
+           " reader.read_nested(header.length, |reader| { " +
+           decoders + " Ok(Self { " + names +
+           " }) }) } }"
+           " impl" +
+           impl_generics + " ::tavrin::EncodeValue for " + type + " " + where_clause +
+           " { fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { use ::tavrin::Encode as _; [" + lengths +
+           "].into_iter().try_fold(::tavrin::Length::ZERO, |acc, len| acc + len) }"
+           " fn encode_value(&self, writer: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> {"
+           " use ::tavrin::Encode as _; " +
+           encodings +
+           " Ok(()) } }"
+           " impl" +
+           impl_generics + " ::tavrin::Sequence<" + lifetime + "> for " + type + " " + where_clause + " {}";
+}
+
+const char* kDefaultLifetime = "'__tavrin_lifetime";
+
+// ---- the derive --------------------------------------------------------
+
+TEST(DeriveSequence, StructsWithoutFields) {
+    const std::string expected = impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "", "", "", "", "");
+    for (const char* decl : {"struct S;", "struct S {}", "struct S();", "pub(crate) struct S<> {}"}) {
+        SCOPED_TRACE(decl);
+        Derived d(decl);
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        EXPECT_TRUE(d.model->fields.empty());
+        EXPECT_TRUE(same_tokens(d.model->to_tokens(), expected));
+    }
+}
+
+TEST(DeriveSequence, TwoPlainFields) {
+    Derived d("struct S { a: u8, pub b: Vec<u8> }");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    EXPECT_TRUE(same_tokens(
+        d.model->to_tokens(),
+        impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "", "let a = reader.decode()?; let b = reader.decode()?;",
+              "a, b", "self.a.encoded_len()?, self.b.encoded_len()?",
+              "self.a.encode(writer)?; self.b.encode(writer)?;")));
+}
+
+TEST(DeriveSequence, FieldsInDeclarationOrderWithTheirPieces) {
+    Derived d(R"~(struct S<'a> {
+        #[asn1(type = "UTF8String")] name: &'a str,
+        #[asn1(context_specific = "0", optional = "true")] ext: Option<u8>,
+    })~");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    const char* ext_encoder =
+        "self.ext.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
+        " tag_mode: ::tavrin::TagMode::Explicit, value: field, } })";
+    EXPECT_TRUE(same_tokens(
+        d.model->to_tokens(),
+        impls("<'a>", "'a", "S<'a>", "",
+              "let name = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;"
+              " let ext = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
+              ".map(|cs| cs.value);",
+              "name, ext",
+              std::string("::tavrin::asn1::Utf8StringRef::new(self.name)?.encoded_len()?, ") + ext_encoder +
+                  ".encoded_len()?",
+              std::string("::tavrin::asn1::Utf8StringRef::new(self.name)?.encode(writer)?; ") + ext_encoder +
+                  ".encode(writer)?;")));
+}
+
+TEST(DeriveSequence, GenericHeaders) {
+    struct Case {
+        const char* decl;
+        const char* impl_generics;
+        const char* lifetime;
+        const char* type;
+        const char* where_clause;
+    };
+    const Case cases[] = {
+        // The default lifetime joins the implementation's parameters only.
+        {"struct S<T> {}", "<'__tavrin_lifetime, T>", kDefaultLifetime, "S<T>", ""},
+        {"struct S<T: Clone = u8> {}", "<'__tavrin_lifetime, T: Clone>", kDefaultLifetime, "S<T>", ""},
+        {"struct S<const N: usize = 3> {}", "<'__tavrin_lifetime, const N: usize>", kDefaultLifetime, "S<N>", ""},
+        {"struct S<T> where T: Clone {}", "<'__tavrin_lifetime, T>", kDefaultLifetime, "S<T>", "where T: Clone"},
+        {"struct S<>;", "<'__tavrin_lifetime>", kDefaultLifetime, "S", ""},
+        {"struct S where {}", "<'__tavrin_lifetime>", kDefaultLifetime, "S", ""},
+        // The first declared lifetime is the traits' lifetime.
+        {"struct S<'a> {}", "<'a>", "'a", "S<'a>", ""},
+        {"struct S<'a, 'b> {}", "<'a, 'b>", "'a", "S<'a, 'b>", ""},
+        {"struct S<'a,> {}", "<'a,>", "'a", "S<'a,>", ""},
+        // Lifetimes move to the front; each parameter keeps the comma written
+        // after it, and one is inserted after the last lifetime.
+        {"struct S<T, 'x: 'static> {}", "<'x: 'static, T,>", "'x", "S<'x, T,>", ""},
+        {"struct S<'a, 'b: 'a, const N: usize> where [u8; N]: Copy {}", "<'a, 'b: 'a, const N: usize>", "'a",
+         "S<'a, 'b, N>", "where [u8; N]: Copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decl);
+        Derived d(c.decl);
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        EXPECT_TRUE(same_tokens(d.model->to_tokens(),
+                                impls(c.impl_generics, c.lifetime, c.type, c.where_clause, "", "", "", "")));
+    }
+}
+
+TEST(DeriveSequence, TwoLifetimesUseTheFirstEvenIfOnlyTheSecondIsUsed) {
+    Derived d("struct S<'a, 'b> { x: &'b [u8], y: ::core::marker::PhantomData<&'a ()> }");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    TokenStream out = d.model->to_tokens();
+    std::string text = compact(out);
+    EXPECT_NE(text.find("impl<'a,'b>::tavrin::DecodeValue<'a>forS<'a,'b>"), std::string::npos) << text;
+    EXPECT_NE(text.find("impl<'a,'b>::tavrin::Sequence<'a>forS<'a,'b>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("__tavrin_lifetime"), std::string::npos) << text;
+}
+
+TEST(DeriveSequence, ReaderBoundEndsInOneJoinedPair) {
+    for (const char* decl : {"struct S;", "struct S<'a> { x: &'a [u8] }"}) {
+        SCOPED_TRACE(decl);
+        Derived d(decl);
+        ASSERT_TRUE(d.model);
+        TokenStream out = d.model->to_tokens();
+        std::size_t i = 0;
+        while (i < out.size() && !out[i].is_ident("Reader")) ++i;
+        ASSERT_LT(i + 5, out.size());
+        // `Reader` `<` `'` lifetime `>` `>`
+        EXPECT_TRUE(out[i + 1].is_punct('<'));
+        EXPECT_TRUE(out[i + 2].is_punct('\''));
+        EXPECT_TRUE(out[i + 2].joint);
+        EXPECT_TRUE(out[i + 4].is_punct('>'));
+        EXPECT_TRUE(out[i + 4].joint) << "`>>` after the lifetime must be one joined pair";
+        EXPECT_TRUE(out[i + 5].is_punct('>'));
+    }
+}
+
+TEST(DeriveSequence, SplicedTokensKeepTheirSpans) {
+    Derived d(R"~(struct Rec<'r, T: Clone> where T: Copy {
+        first: &'r T,
+        #[asn1(default = "make")] second: Vec<T>,
+    })~");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    TokenStream out = d.model->to_tokens();
+    std::size_t from_input = 0;
+    for (const Token& t : out) {
+        if (t.span == kCallSite || t.kind == TokenKind::Open || t.kind == TokenKind::Close) continue;
+        ++from_input;
+        std::string source = d.src.text_of(t.span);
+        // The `default` path's tokens have the literal's span; every other
+        // spliced token has its own.
+        if (source == R"~("make")~") {
+            EXPECT_EQ(t.text, "make");
+        } else {
+            EXPECT_EQ(source, t.text);
+        }
+    }
+    EXPECT_GT(from_input, 0u);
+    // The struct's name, its field names and types came from the input.
+    for (const char* name : {"Rec", "first", "second", "Vec", "Clone", "Copy", "r"}) {
+        bool found = false;
+        for (const Token& t : out) found = found || (t.span != kCallSite && d.src.text_of(t.span) == name);
+        EXPECT_TRUE(found) << name;
+    }
+    // The default lifetime, when inserted, is at the call site.
+    Derived e("struct S;");
+    ASSERT_TRUE(e.model);
+    for (const Token& t : e.model->to_tokens()) {
+        if (t.is_ident("__tavrin_lifetime")) {
+            EXPECT_EQ(t.span, kCallSite);
+        }
+    }
+}
+
+TEST(DeriveSequence, Errors) {
+    struct Case {
+        const char* decl;
+        const char* message;
+        const char* covered;
+        int occurrence;
+    };
+    const char* kKind = "can't derive `Sequence` on this type: only `struct` types are allowed";
+    const char* kTuple = "no name on struct field i.e. tuple structs unsupported";
+    const char* kTypeDefault = "ASN.1 `type` and `default` options cannot be combined";
+    const char* kOptionalDefault = "`optional` and `default` field qualifiers are mutually exclusive";
+    const Case cases[] = {
+        {"enum E { A }", kKind, "E", 0},
+        {"union U { x: u8 }", kKind, "U", 0},
+        // The kind is checked before the item's attributes.
+        {R"~(#[asn1(tag_mode = "bogus")] enum E { A })~", kKind, "E", 0},
+        {R"~(#[asn1(type = "UTF8String")] union U { x: u8 })~", kKind, "U", 1},  // after the `U` of `UTF8String`
+        // Item attributes before any field.
+        {R"~(#[asn1(optional = "true")] struct S { #[asn1(bad = "x")] x: u8 })~",
+         "invalid `asn1` attribute (valid options are `tag_mode`)", "optional", 0},
+        // A tuple struct fails on its first field, over the whole field.
+        {"struct S(u8);", kTuple, "u8", 0},
+        {R"~(struct S(#[asn1(optional = "true")] pub Vec<u8>, #[asn1(bad)] u16);)~", kTuple,
+         R"~(#[asn1(optional = "true")] pub Vec<u8>)~", 0},
+        {R"~(struct S(#[asn1(optional = "maybe")] u8);)~", kTuple, R"~(#[asn1(optional = "maybe")] u8)~", 0},
+        // Field-level attribute errors pass through unchanged.
+        {R"~(struct S { #[asn1(optional = "maybe")] x: u8 })~", "error parsing attribute", "optional", 0},
+        {R"~(struct S { #[asn1(default = "")] x: u8 })~",
+         "error parsing ASN.1 `default` attribute: unexpected end of input, expected identifier", R"~("")~", 0},
+        {R"~(struct S { #[asn1(optional)] x: u8 })~", "expected `=`", R"~(#[asn1(optional)])~", 0},
+        // Cross-key checks, at the field's name.
+        {R"~(struct S { #[asn1(type = "UTF8String", default = "f")] field: u8 })~", kTypeDefault, "field", 0},
+        {R"~(struct S { #[asn1(type = "UTF8String", default = "f", optional = "true")] field: u8 })~", kTypeDefault,
+         "field", 0},
+        {R"~(struct S { #[asn1(default = "f", optional = "true")] field: u8 })~", kOptionalDefault, "field", 0},
+        {R"~(struct S { #[asn1(context_specific = "1", optional = "true", default = "f")] field: u8 })~",
+         kOptionalDefault, "field", 0},
+        // Fields in declaration order; the first faulty one is reported.
+        {R"~(struct S { a: u8, #[asn1(optional = "maybe")] b: u8, #[asn1(bad = "x")] c: u8 })~",
+         "error parsing attribute", "optional", 0},
+        {R"~(struct S { #[asn1(type = "UTF8String", default = "f")] first: u8, #[asn1(bad)] second: u8 })~",
+         kTypeDefault, "first", 0},
+        {R"~(struct S { first: u8, #[asn1(default = "f", optional = "true")] second: u8, #[asn1(bad)] third: u8 })~",
+         kOptionalDefault, "second", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decl);
+        Derived d(c.decl);
+        ASSERT_FALSE(d.model);
+        EXPECT_TRUE(is_error(d.src, d.model.error(), c.message, c.covered, c.occurrence));
+    }
+}
+
+TEST(DeriveSequence, ImplicitWithoutTagNumberIsAcceptedForFields) {
+    // Only the CHOICE derive asks a field for its tag; a SEQUENCE field with
+    // IMPLICIT and no tag number is lowered as if it had no mode.
+    Derived d(R"~(#[asn1(tag_mode = "IMPLICIT")] struct S { #[asn1(tag_mode = "IMPLICIT")] x: u8, y: u8 })~");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+}
+
+// A `default` string that tries to carry more than a path yields a compile
+// error and nothing else: none of its tokens reach the output.
+TEST(DeriveSequence, HostileDefaultStringYieldsOnlyTheError) {
+    const char* decls[] = {
+        R"~(struct S { #[asn1(default = "f; std::process::exit(1)")] x: u8 })~",
+        R"~(struct S { #[asn1(context_specific = "0", default = "f }{ std::process::exit(1)")] x: u8 })~",
+        R"~(struct S { #[asn1(default = "Vec::<{ std::process::exit(1) }>::new")] x: Vec<u8> })~",
+    };
+    for (const char* decl : decls) {
+        SCOPED_TRACE(decl);
+        Source src(decl);
+        TokenStream out = derive_sequence(src.tokens());
+        ASSERT_EQ(out.size(), 10u) << to_string(out);
+        TokenStream shape = out;
+        shape[8] = make_literal("\"\"");
+        EXPECT_TRUE(same_tokens(shape, "::core::compile_error! { \"\" }"));
+        for (const Token& t : out) EXPECT_FALSE(t.is_ident("exit") || t.is_ident("process"));
+        // The error spans the literal.
+        std::string literal = src.text_of(out[8].span);
+        EXPECT_EQ(literal.front(), '"');
+        EXPECT_NE(literal.find("exit"), std::string::npos);
+        EXPECT_EQ(out[0].span, out[8].span);
+    }
+}
+
+// ---- field lowering ----------------------------------------------------
+
+TEST(SequenceField, DecodeStatementAndEncodeExpression) {
+    struct Case {
+        const char* item_attrs;
+        const char* field_attrs;
+        const char* field_type;
+        const char* decode;
+        const char* encode;
+    };
+    const char* kImplicitItem = R"~(#[asn1(tag_mode = "IMPLICIT")])~";
+    const Case cases[] = {
+        {"", "", "T", "let x = reader.decode()?;", "self.x"},
+        {"", R"~(#[asn1(optional = "true")])~", "T", "let x = reader.decode()?;", "self.x"},
+        {"", R"~(#[asn1(optional = "false")])~", "T", "let x = reader.decode()?;", "self.x"},
+        {"", R"~(#[asn1(type = "UTF8String")])~", "T",
+         "let x = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;",
+         "::tavrin::asn1::Utf8StringRef::new(self.x)?"},
+        // OPTIONAL typed field: the decoder reads an `Option` of the runtime
+        // type (see FieldAttrs::decoder), so that the conversion can map it.
+        {"", R"~(#[asn1(type = "UTF8String", optional = "true")])~", "T",
+         "let x = Option::<::tavrin::asn1::Utf8StringRef>::decode(reader)?.map(TryInto::try_into).transpose()?;",
+         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::Utf8StringRef::new(field)?) })"
+         ".transpose()?"},
+        {"", R"~(#[asn1(type = "BIT STRING", optional = "true")])~", "T",
+         "let x = Option::<::tavrin::asn1::BitStringRef>::decode(reader)?.map(TryInto::try_into).transpose()?;",
+         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
+         ".transpose()?"},
+        // DEFAULT without a tag number: the bare field is encoded in place
+        // through a borrow (`Some(::tavrin::EncodeRef(&self.x))`), never
+        // moved out of `&self` as `Some(self.x)` would be, so that types that
+        // are not `Copy` compile.
+        {"", R"~(#[asn1(default = "f")])~", "T", "let x = Option::<T>::decode(reader)?.unwrap_or_else(f);",
+         "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
+         " Some(::tavrin::EncodeRef(&self.x)) } }"},
+        {"", R"~(#[asn1(default = "Vec::new")])~", "Vec<u8>",
+         "let x = Option::<Vec<u8>>::decode(reader)?.unwrap_or_else(Vec::new);",
+         "{ let default_value: Vec<u8> = Vec::new(); if &self.x == &default_value { None } else {"
+         " Some(::tavrin::EncodeRef(&self.x)) } }"},
+        {"", R"~(#[asn1(context_specific = "0")])~", "T",
+         "let x = match ::tavrin::asn1::ContextSpecific::<>::decode(reader)? {"
+         " field if field.tag_number == ::tavrin::TagNumber::N0 => Some(field), _ => None"
+         " }.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: false }"
+         ".value_error() })?.value;",
+         "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
+         " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }"},
+        {"", R"~(#[asn1(context_specific = "1", optional = "true")])~", "T",
+         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N1)?"
+         ".map(|cs| cs.value);",
+         "self.x.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1,"
+         " tag_mode: ::tavrin::TagMode::Explicit, value: field, } })"},
+        // With a tag number the decoder applies the default itself: no
+        // `Option::<...>` replacement, no second semicolon.
+        {"", R"~(#[asn1(context_specific = "2", default = "f")])~", "T",
+         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N2)?"
+         ".map(|cs| cs.value).unwrap_or_else(f);",
+         "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
+         " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
+         " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }) } }"},
+        // Tag number, type and OPTIONAL: the tag wraps the whole converted value.
+        {"", R"~(#[asn1(context_specific = "3", type = "UTF8String", optional = "true")])~", "T",
+         "let x = ::tavrin::asn1::ContextSpecific::<::tavrin::asn1::Utf8StringRef>::decode_explicit(reader,"
+         " ::tavrin::TagNumber::N3)?.map(|cs| cs.value).map(TryInto::try_into).transpose()?;",
+         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::Utf8StringRef::new(field)?) })"
+         ".transpose()?.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef {"
+         " tag_number: ::tavrin::TagNumber::N3, tag_mode: ::tavrin::TagMode::Explicit, value: field, } })"},
+        {"", R"~(#[asn1(context_specific = "4", type = "OCTET STRING")])~", "T",
+         "let x = match ::tavrin::asn1::ContextSpecific::<::tavrin::asn1::OctetStringRef>::decode(reader)? {"
+         " field if field.tag_number == ::tavrin::TagNumber::N4 => Some(field), _ => None"
+         " }.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: false }"
+         ".value_error() })?.value.try_into()?;",
+         "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N4,"
+         " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::OctetStringRef::new(self.x)?, }"},
+        // The mode: inherited from the item, or the field's own.
+        {kImplicitItem, R"~(#[asn1(context_specific = "5")])~", "T",
+         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N5)?"
+         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N5, constructed: false }"
+         ".value_error() })?.value;",
+         "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N5,"
+         " tag_mode: ::tavrin::TagMode::Implicit, value: &self.x, }"},
+        {"", R"~(#[asn1(context_specific = "6", tag_mode = "IMPLICIT", constructed = "true", extensible = "true")])~",
+         "T",
+         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N6)?"
+         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N6, constructed: true }"
+         ".value_error() })?.value;",
+         "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N6,"
+         " tag_mode: ::tavrin::TagMode::Implicit, value: &self.x, }"},
+        // A mode without a tag number changes nothing.
+        {"", R"~(#[asn1(tag_mode = "IMPLICIT")])~", "T", "let x = reader.decode()?;", "self.x"},
+        {kImplicitItem, R"~(#[asn1(type = "UTF8String")])~", "T",
+         "let x = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;",
+         "::tavrin::asn1::Utf8StringRef::new(self.x)?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item_attrs) + " / " + c.field_attrs);
+        Derived d(std::string(c.item_attrs) + " struct S { " + c.field_attrs + " x: " + c.field_type + " }");
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        ASSERT_EQ(d.model->fields.size(), 1u);
+        const SequenceField& field = d.model->fields[0];
+        EXPECT_TRUE(same_tokens(field.to_decode_tokens(), c.decode));
+        EXPECT_TRUE(same_tokens(field.to_encode_tokens(), c.encode));
+    }
+}
+
+TEST(SequenceField, BuildersApplyStepsInPlace) {
+    Source src(R"~(struct S { #[asn1(context_specific = "1")] x: T })~");
+    Result<DeriveItem> item = test::parse(src);
+    ASSERT_TRUE(item);
+    Result<FieldAttrs> attrs = FieldAttrs::parse(item->fields.fields[0].attrs, TypeAttrs{});
+    ASSERT_TRUE(attrs);
+    const Token& ident = *item->fields.fields[0].ident;
+    TokenStream ty = test::tokens_of("T");
+    TokenStream f = test::tokens_of("f");
+
+    LowerFieldDecoder dec(*attrs);
+    dec.apply_asn1_type(false);
+    dec.apply_default(f, ty);  // replaces whatever was built
+    EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident), "let x = Option::<T>::decode(reader)?.unwrap_or_else(f);"));
+
+    LowerFieldEncoder enc(ident);
+    enc.apply_asn1_type(Asn1Type::UtcTime, false);
+    enc.apply_context_specific(TagNumber::from_str("1").value(), TagMode::Implicit, false);
+    enc.apply_default(ident, f, ty);
+    EXPECT_TRUE(same_tokens(std::move(enc).into_tokens(),
+                            "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
+                            " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1,"
+                            " tag_mode: ::tavrin::TagMode::Implicit,"
+                            " value: &::tavrin::asn1::UtcTime::try_from(self.x)?, }) } }"));
+}
+
+}  // namespace
+}  // namespace tavrin
