@@ -91,8 +91,13 @@ if cargo clippy --version >/dev/null 2>&1; then
         step "cargo clippy (runtime)" \
             cargo clippy --offline --manifest-path runtime/Cargo.toml --all-targets -- -D warnings
     fi
+    # Generated code in a strict user crate: no warning, no clippy lint.
+    step "cargo clippy (a strict user crate)" env CARGO_TARGET_DIR="$root/target/lint" \
+        cargo clippy --offline --manifest-path tests/lint_crate/Cargo.toml --all-targets -- -D warnings
 else
-    echo "clippy not installed: skipped"
+    echo "clippy not installed: skipped; building the strict user crate instead"
+    step "cargo build (a strict user crate)" env CARGO_TARGET_DIR="$root/target/lint" \
+        cargo build --offline --manifest-path tests/lint_crate/Cargo.toml
 fi
 
 # --- Compile-fail UI tests --------------------------------------------------

@@ -36,6 +36,11 @@ TokenStream DeriveSequence::to_tokens() const {
         quote_into(field_encodings, "$encoder.encode(writer)?;", {{"encoder", encoder}});
     }
 
+    // An OPTIONAL typed field converts inside `Ok(...?)`, which clippy would
+    // flag in the user's crate; the form is needed to keep its error type.
+    bool optional_conversion = false;
+    for (const SequenceField& field : fields) optional_conversion |= field.attrs.asn1_type && field.attrs.optional;
+    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
     TokenStream names = join(field_names, ',');
     TokenStream lengths = join(encoded_lengths, ',');
     std::vector<Hole> holes = {{"impl_generics", impl_generics},
@@ -46,7 +51,8 @@ TokenStream DeriveSequence::to_tokens() const {
                                {"field_decoders", field_decoders},
                                {"field_names", names},
                                {"encoded_lengths", lengths},
-                               {"field_encodings", field_encodings}};
+                               {"field_encodings", field_encodings},
+                               {"allow", allow}};
     TokenStream out;
     quote_into(out,
                "impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
@@ -60,7 +66,7 @@ TokenStream DeriveSequence::to_tokens() const {
                "}",
                holes);
     quote_into(out,
-               "impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
+               "$allow impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
                "    fn value_len(&self) -> @Result<@Length> {"
                "        use @Encode as _;"
                "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"

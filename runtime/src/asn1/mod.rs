@@ -21,6 +21,7 @@ pub use integer::{IntegerRef, Null};
 pub use oid::ObjectIdentifier;
 pub use sequence_of::SetOf;
 pub use strings::{
-    Ia5StringRef, OctetStringRef, PrintableStringRef, TeletexStringRef, Utf8StringRef, VideotexStringRef,
+    ByteStringContent, Ia5StringRef, OctetStringRef, PrintableStringRef, TeletexStringRef, Utf8StringRef,
+    VideotexStringRef,
 };
 pub use time::{DateTime, GeneralizedTime, UtcTime};

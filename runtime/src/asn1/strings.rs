@@ -144,28 +144,77 @@ text_string!(
     Ia5StringRef, Tag::Ia5String, Some(is_ia5)
 );
 
+/// What a TeletexString or VideotexString is built from: bytes, kept as they
+/// are, or text, which must be ASCII because these repertoires have no single
+/// mapping from Unicode.
+pub trait ByteStringContent {
+    /// The content octets, or the index of the first character that cannot
+    /// be carried.
+    fn content(&self) -> core::result::Result<&[u8], usize>;
+}
+
+impl ByteStringContent for [u8] {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        Ok(self)
+    }
+}
+
+impl ByteStringContent for str {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        match first_invalid(self.as_bytes(), is_ia5) {
+            Some(index) => Err(index),
+            None => Ok(self.as_bytes()),
+        }
+    }
+}
+
+impl ByteStringContent for Vec<u8> {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        self.as_slice().content()
+    }
+}
+
+impl ByteStringContent for String {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        self.as_str().content()
+    }
+}
+
+impl<const N: usize> ByteStringContent for [u8; N] {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        Ok(self)
+    }
+}
+
+impl<T: ByteStringContent + ?Sized> ByteStringContent for &T {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        (**self).content()
+    }
+}
+
 macro_rules! byte_string {
     ($(#[$doc:meta])* $name:ident, $tag:expr) => {
         $(#[$doc])*
         ///
         /// Decoding accepts any octets: this repertoire has no single mapping to
         /// Unicode, so the content is kept as bytes. Text goes in and out as
-        /// ASCII only: [`Self::new`] and the `&str` conversions refuse other
-        /// characters ([`ErrorKind::CharacterInvalid`]); [`Self::from_bytes`]
-        /// and [`Self::as_bytes`] carry any octets.
+        /// ASCII only: [`Self::new`] with text and the `&str` conversions
+        /// refuse other characters ([`ErrorKind::CharacterInvalid`]); bytes
+        /// ([`Self::new`] with `&[u8]`, [`Self::from_bytes`],
+        /// [`Self::as_bytes`]) carry any octets, so what decodes re-encodes.
         #[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
         pub struct $name<'a> {
             inner: &'a [u8],
         }
 
         impl<'a> $name<'a> {
-            /// A string from ASCII text (`&str`, `&&str`, `&[u8]`, ...).
-            pub fn new<T: AsRef<[u8]> + ?Sized>(value: &'a T) -> Result<Self> {
-                let inner = value.as_ref();
-                if let Some(index) = first_invalid(inner, is_ia5) {
-                    return Err(error_at(ErrorKind::CharacterInvalid { tag: $tag }, Length::ZERO, index));
+            /// A string of bytes (`&[u8]`, `&&[u8]`, `&Vec<u8>`: any octets)
+            /// or of text (`&str`, `&&str`, `&String`: ASCII only).
+            pub fn new<T: ByteStringContent + ?Sized>(value: &'a T) -> Result<Self> {
+                match value.content() {
+                    Ok(inner) => $name::from_bytes(inner),
+                    Err(index) => Err(error_at(ErrorKind::CharacterInvalid { tag: $tag }, Length::ZERO, index)),
                 }
-                $name::from_bytes(inner)
             }
 
             /// A string of any content octets.
