@@ -84,6 +84,13 @@ if [ -f runtime/Cargo.toml ]; then
     step "cargo test (runtime)" cargo test --offline --manifest-path runtime/Cargo.toml
 fi
 
+section "cargo doc"
+step "cargo doc (tavrin_derive)" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps -q
+if [ -f runtime/Cargo.toml ]; then
+    step "cargo doc (runtime)" env RUSTDOCFLAGS="-D warnings" \
+        cargo doc --offline --no-deps -q --manifest-path runtime/Cargo.toml
+fi
+
 section "cargo clippy"
 if cargo clippy --version >/dev/null 2>&1; then
     step "cargo clippy (tavrin_derive)" cargo clippy --offline --all-targets -- -D warnings

@@ -20,11 +20,7 @@ Result<DeriveSequence> DeriveSequence::new_(DeriveItem item) {
 }
 
 TokenStream DeriveSequence::to_tokens() const {
-    const GenericParam* first = generics.first_lifetime();
-    TokenStream lifetime = first ? first->name : default_lifetime();
-    SplitGenerics own = split_generics(generics);
-    TokenStream impl_generics =
-        first ? own.impl_generics : split_generics(with_leading_lifetime(generics, lifetime)).impl_generics;
+    SequenceGenerics g = sequence_generics(generics, default_lifetime());
 
     TokenStream field_decoders, field_encodings;
     std::vector<TokenStream> field_names, encoded_lengths;
@@ -43,11 +39,11 @@ TokenStream DeriveSequence::to_tokens() const {
     TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
     TokenStream names = join(field_names, ',');
     TokenStream lengths = join(encoded_lengths, ',');
-    std::vector<Hole> holes = {{"impl_generics", impl_generics},
-                               {"lifetime", lifetime},
+    std::vector<Hole> holes = {{"impl_generics", g.split.impl_generics},
+                               {"lifetime", g.lifetime},
                                {"ident", ident},
-                               {"type_generics", own.type_generics},
-                               {"where_clause", own.where_clause},
+                               {"type_generics", g.split.type_generics},
+                               {"where_clause", g.split.where_clause},
                                {"field_decoders", field_decoders},
                                {"field_names", names},
                                {"encoded_lengths", lengths},

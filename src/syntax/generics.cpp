@@ -65,4 +65,27 @@ Generics with_leading_lifetime(Generics generics, const TokenStream& lifetime) {
     return generics;
 }
 
+SequenceGenerics sequence_generics(const Generics& generics, const TokenStream& default_lifetime) {
+    SequenceGenerics g;
+    g.split = split_generics(generics);
+    if (const GenericParam* first = generics.first_lifetime()) {
+        g.lifetime = first->name;
+    } else {
+        g.lifetime = default_lifetime;
+        g.split.impl_generics = split_generics(with_leading_lifetime(generics, default_lifetime)).impl_generics;
+    }
+    return g;
+}
+
+KeptLifetime choice_lifetimes(const Generics& generics, const TokenStream& default_lifetime) {
+    const GenericParam* first = generics.first_lifetime();
+    if (first == nullptr) return KeptLifetime{default_lifetime, {}};
+    return KeptLifetime{first->name, first->name};
+}
+
+TokenStream value_ord_lifetimes(const Generics& generics) {
+    const GenericParam* first = generics.first_lifetime();
+    return first ? first->name : TokenStream{};
+}
+
 }  // namespace tavrin

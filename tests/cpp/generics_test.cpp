@@ -14,28 +14,7 @@ namespace {
 using test::same_tokens;
 using test::Source;
 
-// The headers of the Sequence derive: the implementation takes the first
-// lifetime, or the default one put in front of the parameters; the type and
-// the where clause come from the declaration as it is.
-struct SequenceHeaders {
-    TokenStream lifetime;
-    SplitGenerics split;
-};
-
-SequenceHeaders sequence_headers(const Generics& generics) {
-    SequenceHeaders h;
-    SplitGenerics own = split_generics(generics);
-    if (const GenericParam* first = generics.first_lifetime()) {
-        h.lifetime = first->name;
-        h.split = own;
-    } else {
-        h.lifetime = default_lifetime();
-        h.split.impl_generics = split_generics(with_leading_lifetime(generics, h.lifetime)).impl_generics;
-        h.split.type_generics = own.type_generics;
-        h.split.where_clause = own.where_clause;
-    }
-    return h;
-}
+SequenceGenerics sequence_headers(const Generics& generics) { return sequence_generics(generics, default_lifetime()); }
 
 struct SplitCase {
     const char* decl;  // between `struct S` and `{}`
@@ -87,11 +66,39 @@ TEST(Generics, SequenceHeaders) {
         std::string src = std::string("struct S") + c.decl + " {}";
         SCOPED_TRACE(src);
         DeriveItem item = test::parse_ok(src);
-        SequenceHeaders h = sequence_headers(item.generics);
+        SequenceGenerics h = sequence_headers(item.generics);
         EXPECT_TRUE(same_tokens(h.lifetime, c.lifetime));
         EXPECT_TRUE(same_tokens(h.split.impl_generics, c.impl_generics));
         EXPECT_TRUE(same_tokens(h.split.type_generics, c.type_generics));
         EXPECT_TRUE(same_tokens(h.split.where_clause, c.where_clause));
+    }
+}
+
+// Choice and ValueOrd keep the first lifetime alone; Choice stands the
+// default lifetime in for the implementation when there is none. Enumerated
+// reads no generics at all, so it has no case here.
+TEST(Generics, FirstLifetimeOnlyHeaders) {
+    struct Case {
+        const char* decl;
+        const char* choice_lifetime;
+        const char* type_lifetime;  // also ValueOrd's `{lifetimes}`
+    };
+    const Case cases[] = {
+        {"", "'__tavrin_lifetime", ""},
+        {"<>", "'__tavrin_lifetime", ""},
+        {"<'a>", "'a", "'a"},
+        {"<'a, 'b: 'a>", "'a", "'a"},
+        {"<T: Clone, 'b: 'static, const N: usize> where T: Copy", "'b", "'b"},
+        {"<T>", "'__tavrin_lifetime", ""},
+    };
+    for (const Case& c : cases) {
+        std::string src = std::string("enum E") + c.decl + " { A(u8) }";
+        SCOPED_TRACE(src);
+        DeriveItem item = test::parse_ok(src);
+        KeptLifetime kept = choice_lifetimes(item.generics, default_lifetime());
+        EXPECT_TRUE(same_tokens(kept.lifetime, c.choice_lifetime));
+        EXPECT_TRUE(same_tokens(kept.type_lifetime, c.type_lifetime));
+        EXPECT_TRUE(same_tokens(value_ord_lifetimes(item.generics), c.type_lifetime));
     }
 }
 
