@@ -14,6 +14,8 @@ namespace {
 
 using test::compact;
 using test::same_tokens;
+using test::is_error;
+using test::offset_of;
 using test::Source;
 
 // A derive run over source text, kept with the text so that error spans and
@@ -31,32 +33,6 @@ struct Derived {
     }
 };
 
-std::size_t offset_of(const Source& src, SpanId span) { return src.lexed.ranges.at(span - test::kFirstSpan).begin; }
-
-// The error carries `message` and covers exactly the `occurrence`-th
-// (0-based) appearance of `covered` in the source.
-::testing::AssertionResult is_error(const Source& src, const Error& e, const std::string& message,
-                                    const std::string& covered, int occurrence = 0) {
-    if (e.message != message) {
-        return ::testing::AssertionFailure() << "message `" << e.message << "`, expected `" << message << "`";
-    }
-    std::string actual = src.covered(e);
-    if (actual != covered) {
-        return ::testing::AssertionFailure() << "covers `" << actual << "`, expected `" << covered << "`";
-    }
-    if (e.start == kCallSite) return ::testing::AssertionSuccess();
-    std::size_t want = std::string::npos, from = 0;
-    for (int i = 0; i <= occurrence; ++i) {
-        want = src.text.find(covered, from);
-        if (want == std::string::npos) return ::testing::AssertionFailure() << "no occurrence " << occurrence;
-        from = want + 1;
-    }
-    if (offset_of(src, e.start) != want) {
-        return ::testing::AssertionFailure() << "covers `" << covered << "` at offset " << offset_of(src, e.start)
-                                             << ", expected occurrence " << occurrence << " at " << want;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The three implementations as the derive writes them, with their pieces
 // filled in as text.

@@ -133,4 +133,35 @@ inline DeriveItem parse_ok(std::string_view src) {
     return std::move(r).value();
 }
 
+// The byte offset at which the source text of `span` starts.
+inline std::size_t offset_of(const Source& src, SpanId span) { return src.lexed.ranges.at(span - kFirstSpan).begin; }
+
+// The error carries `message` and covers exactly the `occurrence`-th
+// (0-based) appearance of `covered` in the source; "<call site>" for an error
+// at the derive's call site.
+inline ::testing::AssertionResult is_error(const Source& src, const Error& e, const std::string& message,
+                                    const std::string& covered, int occurrence = 0) {
+    if (e.message != message) {
+        return ::testing::AssertionFailure() << "message `" << e.message << "`, expected `" << message << "`";
+    }
+    std::string actual = src.covered(e);
+    if (actual != covered) {
+        return ::testing::AssertionFailure() << "covers `" << actual << "`, expected `" << covered << "`";
+    }
+    if (e.start == kCallSite) return ::testing::AssertionSuccess();
+    std::size_t want = std::string::npos;
+    std::size_t from = 0;
+    for (int i = 0; i <= occurrence; ++i) {
+        want = src.text.find(covered, from);
+        if (want == std::string::npos) return ::testing::AssertionFailure() << "no occurrence " << occurrence;
+        from = want + 1;
+    }
+    std::size_t got = offset_of(src, e.start);
+    if (got != want) {
+        return ::testing::AssertionFailure() << "covers `" << covered << "` at offset " << got << ", expected offset "
+                                             << want << " (occurrence " << occurrence << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace tavrin::test
