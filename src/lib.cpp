@@ -1,5 +1,6 @@
 #include "lib.hpp"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -131,6 +132,24 @@ void to_abi(OutputHolder& holder) {
     }
 }
 
+// Reports a failure with the message `fixed`, or `fixed: detail` when that
+// can be stored in `holder` (there may be no holder, or no memory left).
+int32_t fail(tvr_output* out, OutputHolder* holder, const char* fixed, const char* detail = nullptr) noexcept {
+    out->tokens = nullptr;
+    out->len = 0;
+    out->message = reinterpret_cast<const uint8_t*>(fixed);
+    out->message_len = std::strlen(fixed);
+    if (holder != nullptr && detail != nullptr) {
+        try {
+            holder->message = std::string(fixed) + ": " + detail;
+            out->message = reinterpret_cast<const uint8_t*>(holder->message.data());
+            out->message_len = holder->message.size();
+        } catch (...) {
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 extern "C" int32_t tvr_derive(uint32_t derive, const tvr_token* input, size_t len, tvr_output* out) {
@@ -155,33 +174,11 @@ extern "C" int32_t tvr_derive(uint32_t derive, const tvr_token* input, size_t le
         out->len = holder->flat.size();
         return 0;
     } catch (const std::bad_alloc&) {
-        static const char kMessage[] = "tavrin_derive: out of memory";
-        out->tokens = nullptr;
-        out->len = 0;
-        out->message = reinterpret_cast<const uint8_t*>(kMessage);
-        out->message_len = sizeof kMessage - 1;
-        return 1;
+        return fail(out, holder, "tavrin_derive: out of memory");
     } catch (const std::exception& e) {
-        static const char kFallback[] = "tavrin_derive: internal error";
-        out->tokens = nullptr;
-        out->len = 0;
-        try {
-            if (holder == nullptr) throw std::bad_alloc();
-            holder->message = std::string("tavrin_derive: internal error: ") + e.what();
-            out->message = reinterpret_cast<const uint8_t*>(holder->message.data());
-            out->message_len = holder->message.size();
-        } catch (...) {
-            out->message = reinterpret_cast<const uint8_t*>(kFallback);
-            out->message_len = sizeof kFallback - 1;
-        }
-        return 1;
+        return fail(out, holder, "tavrin_derive: internal error", e.what());
     } catch (...) {
-        static const char kUnknown[] = "tavrin_derive: internal error";
-        out->tokens = nullptr;
-        out->len = 0;
-        out->message = reinterpret_cast<const uint8_t*>(kUnknown);
-        out->message_len = sizeof kUnknown - 1;
-        return 1;
+        return fail(out, holder, "tavrin_derive: internal error");
     }
 }
 
