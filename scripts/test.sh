@@ -29,7 +29,7 @@ step() { # name, command...; sets step_ok
 
 # --- System packages --------------------------------------------------------
 section "System packages"
-packages=(cmake g++ libgtest-dev libgmock-dev libbenchmark-dev librust-trybuild-dev)
+packages=(cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev librust-trybuild-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -73,6 +73,23 @@ if [ "${TAVRIN_SKIP_SANITIZE:-0}" != 1 ]; then
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
         cmake_tests target/cmake/asan -DTAVRIN_SANITIZE=ON
+fi
+
+# --- Fuzzing ----------------------------------------------------------------
+# A short run of the fuzz target over the seed corpus: the core must never
+# crash on any input. Needs clang with libFuzzer (Debian: clang,
+# libclang-rt-dev); skipped without it.
+if command -v clang++ >/dev/null && [ "${TAVRIN_SKIP_FUZZ:-0}" != 1 ]; then
+    section "Fuzzing the core (${TAVRIN_FUZZ_SECONDS:-30} s)"
+    mkdir -p target/fuzz
+    if clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
+        $(find src -name '*.cpp') tests/fuzz/fuzz_derive.cpp -o target/fuzz/fuzz_derive 2>target/fuzz/build.log; then
+        rm -rf target/fuzz/corpus && cp -r tests/fuzz/corpus target/fuzz/corpus
+        step "fuzz" target/fuzz/fuzz_derive -max_total_time="${TAVRIN_FUZZ_SECONDS:-30}" -max_len=1024 \
+            -print_final_stats=1 target/fuzz/corpus
+    else
+        echo "clang cannot build fuzz targets here (see target/fuzz/build.log): skipped"
+    fi
 fi
 
 # --- Rust -------------------------------------------------------------------
