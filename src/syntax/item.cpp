@@ -266,6 +266,7 @@ Result<std::vector<Variant>> parse_variants(Cursor& c) {
     Cursor inner = c.enter();
     while (!inner.at_end()) {
         Variant v;
+        const Token* first = inner.pos();
         TVR_ASSIGN(v.attrs, parse_outer_attributes(inner));
         parse_visibility(inner);
         TVR_ASSIGN(v.ident, parse_ident(inner, "identifier"));
@@ -278,6 +279,7 @@ Result<std::vector<Variant>> parse_variants(Cursor& c) {
             if (expr.empty()) return inner.error("expected expression");
             v.discriminant = std::move(expr);
         }
+        v.tokens.assign(first, inner.pos());
         variants.push_back(std::move(v));
         if (inner.at_end()) break;
         if (!inner.peek_punct(',')) return inner.error("expected `,`");

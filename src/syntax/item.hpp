@@ -50,6 +50,7 @@ struct Variant {
     Token ident;
     Fields fields;
     std::optional<TokenStream> discriminant;  // the expression after `=`
+    TokenStream tokens;  // the whole variant, from its first attribute to its discriminant
 };
 
 enum class GenericKind { Lifetime, Type, Const };

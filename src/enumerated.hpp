@@ -1,0 +1,37 @@
+// `#[derive(Enumerated)]`: a C-like enum with a `u8`, `u16` or `u32`
+// representation as an ASN.1 ENUMERATED value, or INTEGER on request.
+#pragma once
+
+#include <vector>
+
+#include "syntax/item.hpp"
+
+namespace tavrin {
+
+// One variant: its name and the integer discriminant that stands for it on
+// the wire.
+struct EnumeratedVariant {
+    Token ident;
+    Token discriminant;  // an integer literal, exactly as written
+
+    static Result<EnumeratedVariant> new_(const Variant& variant);
+
+    // The variant's arm of the integer conversion:
+    // `{discriminant} => Ok(Self::{ident}),`.
+    TokenStream to_try_from_tokens() const;
+};
+
+struct DeriveEnumerated {
+    Token ident;
+    Token repr;  // `u8`, `u16` or `u32`, as written in `#[repr(...)]`
+    std::vector<EnumeratedVariant> variants;
+    bool integer = false;  // INTEGER instead of ENUMERATED
+
+    static Result<DeriveEnumerated> new_(DeriveItem item);
+
+    // The value decoder, the value encoder, the fixed tag and the checked
+    // conversion from the integer.
+    TokenStream to_tokens() const;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,9 @@
+use tavrin_derive::Enumerated;
+
+#[derive(Enumerated, Clone, Copy)]
+#[repr(u8, align(4))]
+pub enum Reason {
+    Unspecified = 0,
+}
+
+fn main() {}
