@@ -1,0 +1,107 @@
+#include "value_ord.hpp"
+
+#include "syntax/generics.hpp"
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+
+Result<ValueField> ValueField::new_struct(const Field& field, const TypeAttrs& type_attrs) {
+    if (!field.ident) return error_over(TokenRange(field.tokens), "tuple structs are not supported");
+    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(field.attrs, type_attrs));
+    return ValueField{*field.ident, std::move(attrs), false};
+}
+
+Result<ValueField> ValueField::new_enum(const Variant& variant, const TypeAttrs& type_attrs) {
+    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(variant.attrs, type_attrs));
+    return ValueField{variant.ident, std::move(attrs), true};
+}
+
+TokenStream ValueField::to_tokens() const {
+    if (is_enum) {
+        return quote("(Self::$ident(this), Self::$ident(other)) => this.value_cmp(other),", {{"ident", ident}});
+    }
+    TokenStream lhs = quote("self.$ident", {{"ident", ident}});
+    TokenStream rhs = quote("other.$ident", {{"ident", ident}});
+    // A field with an ASN.1 type is compared as the value it is encoded as.
+    if (attrs.asn1_type) {
+        lhs = asn1_type_encoder(*attrs.asn1_type, lhs);
+        rhs = asn1_type_encoder(*attrs.asn1_type, rhs);
+    }
+    return quote("match $lhs.der_cmp(&$rhs)? { ::core::cmp::Ordering::Equal => (), other => return Ok(other), }",
+                 {{"lhs", lhs}, {"rhs", rhs}});
+}
+
+Result<DeriveValueOrd> DeriveValueOrd::new_(DeriveItem item) {
+    // The item's own settings are read before its kind is looked at.
+    TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
+    DeriveValueOrd model;
+    model.ident = item.ident;
+    model.generics = std::move(item.generics);
+    switch (item.kind) {
+        case ItemKind::Struct:
+            model.input_type = ValueOrdInput::Struct;
+            for (const Field& field : item.fields.fields) {
+                TVR_ASSIGN(ValueField f, ValueField::new_struct(field, type_attrs));
+                model.fields.push_back(std::move(f));
+            }
+            break;
+        case ItemKind::Enum:
+            model.input_type = ValueOrdInput::Enum;
+            for (const Variant& variant : item.variants) {
+                TVR_ASSIGN(ValueField f, ValueField::new_enum(variant, type_attrs));
+                model.fields.push_back(std::move(f));
+            }
+            break;
+        case ItemKind::Union:
+            return error_at(item.ident,
+                            "can't derive `ValueOrd` on this type: only `enum` and `struct` types are allowed");
+    }
+    return model;
+}
+
+TokenStream DeriveValueOrd::to_tokens() const {
+    TokenStream comparisons;
+    for (const ValueField& field : fields) append(comparisons, field.to_tokens());
+
+    // Two values of different variants are ordered by their whole DER
+    // encodings, as the elements of a SET OF are. The variants of a CHOICE
+    // have distinct tags, so the tags decide, and values of one variant stay
+    // together in the order of their own `value_cmp`. This needs
+    // `Self: Encode`, which every CHOICE enum is (and a SET OF element must
+    // be); an error value instead would make such a set impossible to sort.
+    TokenStream body =
+        input_type == ValueOrdInput::Struct
+            ? quote("#[allow(unused_imports)] use @rt::{DerOrd, ValueOrd};"
+                    "$comparisons Ok(::core::cmp::Ordering::Equal)",
+                    {{"comparisons", comparisons}})
+            : quote("#[allow(unused_imports)] use @ValueOrd;"
+                    "match (self, other) { $comparisons _ => @DerOrd::der_cmp(self, other), }",
+                    {{"comparisons", comparisons}});
+
+    // The header names the item's first lifetime alone (or nothing), which
+    // is all the parameters most element types have. An item with any other
+    // parameter takes them all, with their bounds and its where clause: a
+    // header that left one out could not name the type, and would not
+    // compile.
+    bool only_first_lifetime = generics.params.empty() ||
+                               (generics.params.size() == 1 && generics.params.front().kind == GenericKind::Lifetime);
+    TokenStream header;
+    if (only_first_lifetime) {
+        TokenStream lifetimes = value_ord_lifetimes(generics);
+        header = quote("impl<$lifetimes> @ValueOrd for $ident<$lifetimes>", {{"lifetimes", lifetimes}, {"ident", ident}});
+    } else {
+        SplitGenerics split = split_generics(generics);
+        header = quote("impl$impl_generics @ValueOrd for $ident$type_generics $where_clause",
+                       {{"impl_generics", split.impl_generics},
+                        {"ident", ident},
+                        {"type_generics", split.type_generics},
+                        {"where_clause", split.where_clause}});
+    }
+    return quote(
+        "$header {"
+        "    fn value_cmp(&self, other: &Self) -> @Result<::core::cmp::Ordering> { $body }"
+        "}",
+        {{"header", header}, {"body", body}});
+}
+
+}  // namespace tavrin

@@ -1,0 +1,10 @@
+use tavrin_derive::ValueOrd;
+
+#[derive(ValueOrd)]
+pub struct S {
+    #[asn1(optional = "true")]
+    #[asn1(context_specific = "1", optional = "true")]
+    a: Option<u8>,
+}
+
+fn main() {}
