@@ -1,0 +1,85 @@
+#include "choice.hpp"
+
+#include "lib.hpp"
+#include "syntax/generics.hpp"
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+
+Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
+    if (item.kind != ItemKind::Enum) {
+        return error_at(item.ident, "can't derive `Choice` on this type: only `enum` types are allowed");
+    }
+    DeriveChoice model{item.ident, std::nullopt, {}};
+    if (const GenericParam* first = item.generics.first_lifetime()) model.lifetime = first->name;
+    TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
+    for (const Variant& variant : item.variants) {
+        TVR_ASSIGN(ChoiceVariant v, ChoiceVariant::new_(variant, type_attrs));
+        model.variants.push_back(std::move(v));
+    }
+    return model;
+}
+
+TokenStream DeriveChoice::to_tokens() const {
+    Generics generics;
+    if (lifetime) generics.params.push_back(lifetime_param(*lifetime));
+    KeptLifetime lifetimes = choice_lifetimes(generics, default_lifetime());
+
+    std::vector<TokenStream> tags;
+    TokenStream decode_arms, encode_arms, len_arms, tag_arms;
+    for (const ChoiceVariant& variant : variants) {
+        tags.push_back(variant.tag.to_tokens());
+        append(decode_arms, variant.to_decode_tokens());
+        append(encode_arms, variant.to_encode_value_tokens());
+        append(len_arms, variant.to_value_len_tokens());
+        append(tag_arms, variant.to_tagged_tokens());
+    }
+    TokenStream tag_list = join(tags, '|');
+    std::vector<Hole> holes = {{"lifetime", lifetimes.lifetime},
+                               {"type_lifetime", lifetimes.type_lifetime},
+                               {"ident", ident},
+                               {"tags", tag_list},
+                               {"decode_arms", decode_arms},
+                               {"encode_arms", encode_arms},
+                               {"len_arms", len_arms},
+                               {"tag_arms", tag_arms}};
+    TokenStream out;
+    quote_into(out,
+               "impl<$lifetime> @Choice<$lifetime> for $ident<$type_lifetime> {"
+               "    fn can_decode(tag: @Tag) -> bool {"
+               "        matches!(tag, $tags)"
+               "    }"
+               "}",
+               holes);
+    quote_into(out,
+               "impl<$lifetime> @Decode<$lifetime> for $ident<$type_lifetime> {"
+               "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
+               "        use @rt_unrooted::Reader as _;"
+               "        match reader.peek_tag()? {"
+               "            $decode_arms"
+               "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
+               "        }"
+               "    }"
+               "}",
+               holes);
+    quote_into(out,
+               "impl<$type_lifetime> @EncodeValue for $ident<$type_lifetime> {"
+               "    fn encode_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
+               "        match self { $encode_arms }"
+               "    }"
+               "    fn value_len(&self) -> @Result<@Length> {"
+               "        match self { $len_arms }"
+               "    }"
+               "}",
+               holes);
+    quote_into(out,
+               "impl<$type_lifetime> @Tagged for $ident<$type_lifetime> {"
+               "    fn tag(&self) -> @Tag {"
+               "        match self { $tag_arms }"
+               "    }"
+               "}",
+               holes);
+    return out;
+}
+
+}  // namespace tavrin

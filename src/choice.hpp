@@ -1,0 +1,27 @@
+// `#[derive(Choice)]`: an enum whose variants each wrap one value as an
+// ASN.1 CHOICE, the variant picked by the tag of the next element.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "choice/variant.hpp"
+#include "syntax/item.hpp"
+
+namespace tavrin {
+
+struct DeriveChoice {
+    Token ident;
+    // The enum's first lifetime parameter (the lifetime alone); every other
+    // generic parameter and the where clause are dropped.
+    std::optional<TokenStream> lifetime;
+    std::vector<ChoiceVariant> variants;
+
+    static Result<DeriveChoice> new_(DeriveItem item);
+
+    // The CHOICE marker with its tag test, the decoder, the value encoder
+    // and the tag accessor.
+    TokenStream to_tokens() const;
+};
+
+}  // namespace tavrin

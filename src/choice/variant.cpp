@@ -1,0 +1,157 @@
+#include "choice/variant.hpp"
+
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+namespace {
+
+bool is_path_sep(const Token* p, const Token* end) {
+    return p != end && p + 1 != end && p->is_punct(':') && p->joint && (p + 1)->is_punct(':');
+}
+
+bool is_arrow(const Token* p, const Token* end) {
+    return p != end && p + 1 != end && p->is_punct('-') && p->joint && (p + 1)->is_punct('>');
+}
+
+// An identifier that can name a path segment. The compiler hands a derive
+// only items that parse, so of the keywords only those that start another
+// kind of type can appear where a segment would.
+bool is_segment(const Token& t) {
+    if (t.kind != TokenKind::Ident || t.text == "_") return false;
+    for (const char* word : {"dyn", "impl", "fn", "unsafe", "extern", "for"}) {
+        if (t.text == word) return false;
+    }
+    return true;
+}
+
+// Past the `<...>` that starts at `p`: angle brackets balanced, groups
+// skipped whole, the `>` of `->` not counted. Null when it does not close.
+const Token* skip_angles(const Token* p, const Token* end) {
+    long depth = 0;
+    while (p != end) {
+        if (is_arrow(p, end)) {
+            p += 2;
+            continue;
+        }
+        if (p->is_punct('<')) ++depth;
+        if (p->is_punct('>') && --depth == 0) return p + 1;
+        p = skip_tree(p, end);
+    }
+    return nullptr;
+}
+
+// The bound inner value `variant` converted into the runtime type of a
+// keyword. A variant with a keyword is encoded and measured as that type, as
+// it is decoded: its own type may carry another tag or repertoire, measure
+// differently (bytes against a BIT STRING), or not be encodable at all.
+TokenStream converted(Asn1Type type) { return asn1_type_encoder(type, TokenStream{make_ident("variant")}); }
+
+// The reference that a context-specific variant's `ContextSpecificRef` holds.
+TokenStream tagged_value(const FieldAttrs& attrs) {
+    if (!attrs.asn1_type) return TokenStream{make_ident("variant")};
+    return quote("&$converted", {{"converted", converted(*attrs.asn1_type)}});
+}
+
+}  // namespace
+
+TokenRange path_type(TokenRange type) {
+    const Token* begin = type.begin;
+    const Token* end = type.end;
+    while (end - begin >= 2 && begin->is_open(Delim::None) && group_close(begin, end) == end - 1) {
+        ++begin;
+        --end;
+    }
+    const Token* p = begin;
+    if (p != end && p->is_punct('<')) {  // `<T as Trait>::` or `<T>::`
+        p = skip_angles(p, end);
+        if (p == nullptr || !is_path_sep(p, end)) return {};
+        p += 2;
+    } else if (is_path_sep(p, end)) {
+        p += 2;
+    }
+    while (true) {
+        if (p == end || !is_segment(*p)) return {};
+        ++p;
+        const Token* args = is_path_sep(p, end) && p + 2 != end && (p + 2)->is_punct('<') ? p + 2 : p;
+        if (args != end && args->is_punct('<')) {
+            p = skip_angles(args, end);
+            if (p == nullptr) return {};
+        } else if (p != end && p->is_open(Delim::Paren)) {  // `Fn(A) -> B`
+            p = skip_tree(p, end);
+            if (is_arrow(p, end)) return p + 2 != end ? TokenRange(begin, end) : TokenRange();
+        }
+        if (p == end) return TokenRange(begin, end);
+        if (!is_path_sep(p, end)) return {};
+        p += 2;
+    }
+}
+
+Result<TagOrPath> TagOrPath::try_from(const Variant& variant) {
+    if (variant.fields.style == FieldsStyle::Unnamed && variant.fields.fields.size() == 1) {
+        TokenRange path = path_type(TokenRange(variant.fields.fields.front().ty));
+        if (!path.empty()) return TagOrPath(path.to_stream());
+    }
+    return error_at(variant.ident, "no #[asn1(type=...)] specified for enum variant");
+}
+
+TokenStream TagOrPath::to_tokens() const {
+    if (const Tag* t = tag()) return t->to_tokens();
+    return quote("<$path as @FixedTag>::TAG", {{"path", *path()}});
+}
+
+Result<ChoiceVariant> ChoiceVariant::new_(const Variant& variant, const TypeAttrs& type_attrs) {
+    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(variant.attrs, type_attrs));
+    if (attrs.extensible) return error_at(variant.ident, "`extensible` is not allowed on CHOICE");
+    if (variant.fields.style != FieldsStyle::Unnamed || variant.fields.fields.size() != 1) {
+        return error_at(variant.ident, "enum variant must be a 1-element tuple struct");
+    }
+    TVR_ASSIGN(std::optional<Tag> tag, attrs.tag());
+    if (!tag) {
+        TVR_ASSIGN(TagOrPath path, TagOrPath::try_from(variant));
+        return ChoiceVariant{variant.ident, std::move(attrs), std::move(path)};
+    }
+    // An EXPLICIT tag wraps the whole inner element, so its element is
+    // always constructed (X.690 8.14), whatever `constructed` says; the tag
+    // test and the tag accessor must name that tag.
+    if (tag->kind == Tag::Kind::ContextSpecific && attrs.tag_mode == TagMode::Explicit) tag->constructed = true;
+    return ChoiceVariant{variant.ident, std::move(attrs), TagOrPath(*tag)};
+}
+
+TokenStream ChoiceVariant::to_decode_tokens() const {
+    TokenStream tag_tokens = tag.to_tokens();
+    TokenStream decoder = attrs.decoder();
+    const char* arm = attrs.asn1_type ? "$tag => Ok(Self::$ident($decoder.try_into()?)),"
+                                      : "$tag => Ok(Self::$ident($decoder)),";
+    return quote(arm, {{"tag", tag_tokens}, {"ident", ident}, {"decoder", decoder}});
+}
+
+TokenStream ChoiceVariant::to_encode_value_tokens() const {
+    // `value_encode` converts an untagged value itself, not a tagged one.
+    TokenStream binding = attrs.context_specific ? tagged_value(attrs) : TokenStream{make_ident("variant")};
+    TokenStream encoder = attrs.value_encode(binding);
+    return quote("Self::$ident(variant) => $encoder,", {{"ident", ident}, {"encoder", encoder}});
+}
+
+TokenStream ChoiceVariant::to_value_len_tokens() const {
+    if (attrs.context_specific) {
+        return quote(
+            "Self::$ident(variant) => @asn1::ContextSpecificRef {"
+            "    tag_number: $number,"
+            "    tag_mode: $mode,"
+            "    value: $value,"
+            "}.value_len(),",
+            {{"ident", ident},
+             {"number", attrs.context_specific->to_tokens()},
+             {"mode", to_tokens(attrs.tag_mode)},
+             {"value", tagged_value(attrs)}});
+    }
+    TokenStream value = attrs.asn1_type ? converted(*attrs.asn1_type) : TokenStream{make_ident("variant")};
+    return quote("Self::$ident(variant) => $value.value_len(),", {{"ident", ident}, {"value", value}});
+}
+
+TokenStream ChoiceVariant::to_tagged_tokens() const {
+    TokenStream tag_tokens = tag.to_tokens();
+    return quote("Self::$ident(_) => $tag,", {{"ident", ident}, {"tag", tag_tokens}});
+}
+
+}  // namespace tavrin

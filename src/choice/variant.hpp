@@ -1,0 +1,61 @@
+// One variant of an enum that derives `Choice`: one alternative of the
+// CHOICE, its tag, and its arm in each of the generated `match` constructs.
+#pragma once
+
+#include <utility>
+#include <variant>
+
+#include "attributes.hpp"
+#include "syntax/item.hpp"
+#include "tag.hpp"
+
+namespace tavrin {
+
+// Where a variant's tag comes from: its attributes (a context-specific tag
+// or a type keyword's universal tag), or else the `FixedTag` of the type it
+// wraps, named by that type's path.
+class TagOrPath {
+public:
+    explicit TagOrPath(Tag tag) : value_(tag) {}
+    explicit TagOrPath(TokenStream path) : value_(std::move(path)) {}
+
+    // The path of the variant's single field type, or "no #[asn1(type=...)]
+    // specified for enum variant" at the variant's name when the variant is
+    // not a one-field tuple variant or its type is not written as a path.
+    static Result<TagOrPath> try_from(const Variant& variant);
+
+    const Tag* tag() const { return std::get_if<Tag>(&value_); }
+    const TokenStream* path() const { return std::get_if<TokenStream>(&value_); }
+
+    // The tag as an expression that also serves as a pattern:
+    // `::tavrin::Tag::...` or `<{path} as ::tavrin::FixedTag>::TAG`.
+    TokenStream to_tokens() const;
+
+private:
+    std::variant<Tag, TokenStream> value_;
+};
+
+struct ChoiceVariant {
+    Token ident;
+    FieldAttrs attrs;
+    TagOrPath tag;  // an EXPLICIT context-specific tag is always constructed
+
+    static Result<ChoiceVariant> new_(const Variant& variant, const TypeAttrs& type_attrs);
+
+    // The arms of the decoder, value encoder, value length and tag accessor;
+    // each ends in a comma.
+    TokenStream to_decode_tokens() const;
+    TokenStream to_encode_value_tokens() const;
+    TokenStream to_value_len_tokens() const;
+    TokenStream to_tagged_tokens() const;
+};
+
+// Whether `type` (a field's type as written) is a path type, such as `Foo`,
+// `a::B<'x, T>`, `<T as Trait>::Assoc` or `Box<dyn Fn() -> u8>`; a reference,
+// slice, array, tuple, trait object, macro or `fn` type is not. Returns the
+// path's tokens, empty when there is none. Invisible groups around the whole
+// type (from `macro_rules!` fragments) are seen through. A qualified path
+// keeps its `<T as Trait>`: `Trait::Assoc` alone names no type.
+TokenRange path_type(TokenRange type);
+
+}  // namespace tavrin
