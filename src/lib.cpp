@@ -5,9 +5,12 @@
 #include <string>
 
 #include "abi.h"
+#include "choice.hpp"
+#include "enumerated.hpp"
 #include "syntax/error.hpp"
 #include "sequence.hpp"
 #include "syntax/item.hpp"
+#include "value_ord.hpp"
 
 namespace tavrin {
 namespace {
@@ -23,31 +26,12 @@ TokenStream run(const TokenStream& input) {
     return model->to_tokens();
 }
 
-// Until a derive has its model, it checks the item kind and emits nothing.
-template <bool Struct, bool Enum, const char* Message>
-struct KindCheck {
-    static Result<KindCheck> new_(DeriveItem item) {
-        bool accepted = (Struct && item.kind == ItemKind::Struct) || (Enum && item.kind == ItemKind::Enum);
-        if (!accepted) return error_at(item.ident, Message);
-        return KindCheck{};
-    }
-    TokenStream to_tokens() const { return {}; }
-};
-
-constexpr char kChoiceKind[] = "can't derive `Choice` on this type: only `enum` types are allowed";
-constexpr char kEnumeratedKind[] = "can't derive `Enumerated` on this type: only `enum` types are allowed";
-constexpr char kValueOrdKind[] = "can't derive `ValueOrd` on this type: only `enum` and `struct` types are allowed";
-
 }  // namespace
 
-TokenStream derive_choice(const TokenStream& input) { return run<KindCheck<false, true, kChoiceKind>>(input); }
-TokenStream derive_enumerated(const TokenStream& input) {
-    return run<KindCheck<false, true, kEnumeratedKind>>(input);
-}
+TokenStream derive_choice(const TokenStream& input) { return run<DeriveChoice>(input); }
+TokenStream derive_enumerated(const TokenStream& input) { return run<DeriveEnumerated>(input); }
 TokenStream derive_sequence(const TokenStream& input) { return run<DeriveSequence>(input); }
-TokenStream derive_value_ord(const TokenStream& input) {
-    return run<KindCheck<true, true, kValueOrdKind>>(input);
-}
+TokenStream derive_value_ord(const TokenStream& input) { return run<DeriveValueOrd>(input); }
 
 TokenStream default_lifetime() {
     return TokenStream{make_punct('\'', true), make_ident("__tavrin_lifetime")};

@@ -42,12 +42,186 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use std::ffi::c_void;
 
 /// Derives a DER CHOICE decoder and encoder for an enum.
+///
+/// Each variant wraps one value and is one alternative of the CHOICE, told
+/// apart from the others by its tag: decoding peeks at the tag of the next
+/// element and decodes the variant that has it; encoding writes the value of
+/// the variant present. The derive implements `tavrin::Choice`,
+/// `tavrin::Decode`, `tavrin::EncodeValue` and `tavrin::Tagged`, which give
+/// the type `Encode` (with `to_der`) and `from_der`, and make it usable as a
+/// field of a SEQUENCE, in `Option` (an OPTIONAL CHOICE) and under an
+/// EXPLICIT context-specific tag. An element that no alternative has fails
+/// with `ErrorKind::TagUnexpected`.
+///
+/// # Attributes
+///
+/// On the enum:
+///
+/// | Setting | Meaning |
+/// |---|---|
+/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of every variant that names no mode of its own; EXPLICIT when absent |
+///
+/// On a variant:
+///
+/// | Setting | Meaning |
+/// |---|---|
+/// | `context_specific = "N"` | the alternative carries the context-specific tag `[N]`, 0 to 30 |
+/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of this variant; IMPLICIT needs `context_specific` |
+/// | `type = "..."` | the alternative is of an ASN.1 type: `"BIT STRING"`, `"IA5String"`, `"GeneralizedTime"`, `"OCTET STRING"`, `"PrintableString"`, `"TeletexString"`, `"VideotexString"`, `"UTCTime"`, `"UTF8String"`; the variant's type converts to and from it. Without `context_specific` the alternative has that type's universal tag |
+/// | `constructed = "true"` | the tag of an IMPLICIT `context_specific` variant is constructed (its type is a SEQUENCE or SET); EXPLICIT tags always are |
+///
+/// A variant with neither `context_specific` nor `type` has the tag of its
+/// type (`tavrin::FixedTag`), which must then be written as a path (`u8`,
+/// `Utf8StringRef<'a>`, `my::Record`), not as a reference, slice or tuple.
+/// Every variant is a tuple variant with exactly one field; `extensible` is
+/// not allowed. A CHOICE inside a CHOICE needs an EXPLICIT tag, as in ASN.1.
+/// Of the enum's generic parameters only the first lifetime is kept. Mistakes
+/// are compile errors at the offending tokens.
+///
+/// # Example
+///
+/// ```
+/// use tavrin::asn1::{GeneralizedTime, UtcTime};
+/// use tavrin::{Decode, Encode, ErrorKind, Tag, Tagged};
+/// use tavrin_derive::{Choice, Sequence};
+///
+/// /// `Time ::= CHOICE { utcTime UTCTime, generalTime GeneralizedTime }`
+/// #[derive(Choice, Clone, Copy, Debug, PartialEq)]
+/// enum Time {
+///     #[asn1(type = "UTCTime")]
+///     Utc(UtcTime),
+///     #[asn1(type = "GeneralizedTime")]
+///     General(GeneralizedTime),
+/// }
+///
+/// /// `Validity ::= SEQUENCE { notBefore Time, notAfter Time }`
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct Validity {
+///     not_before: Time,
+///     not_after: Time,
+/// }
+///
+/// /// Alternatives under context-specific tags.
+/// #[derive(Choice, Debug, PartialEq)]
+/// enum Contact<'a> {
+///     #[asn1(context_specific = "0")]
+///     Number(u32),
+///     #[asn1(context_specific = "1", tag_mode = "IMPLICIT", type = "IA5String")]
+///     Email(&'a str),
+///     #[asn1(context_specific = "2", tag_mode = "IMPLICIT", type = "IA5String")]
+///     Dns(&'a str),
+/// }
+///
+/// let not_before = Time::from_der(b"\x17\x0d910506234540Z")?;
+/// assert_eq!(not_before.tag(), Tag::UtcTime);
+/// let not_after = Time::from_der(b"\x18\x0f20500101000000Z")?;
+/// let validity = Validity { not_before, not_after };
+/// let der = validity.to_der()?;
+/// assert_eq!(der[..2], [0x30, 15 + 17]);
+/// assert_eq!(Validity::from_der(&der)?, validity);
+///
+/// // [0] EXPLICIT INTEGER 5 and [2] IMPLICIT IA5String.
+/// assert_eq!(Contact::Number(5).to_der()?, [0xa0, 0x03, 0x02, 0x01, 0x05]);
+/// let dns = Contact::from_der(b"\x82\x0bexample.com")?;
+/// assert_eq!(dns, Contact::Dns("example.com"));
+/// assert_eq!(dns.to_der()?, b"\x82\x0bexample.com");
+/// // No alternative is a UTF8String.
+/// let e = Contact::from_der(&[0x0c, 0x00]).unwrap_err();
+/// assert_eq!(e.kind(), ErrorKind::TagUnexpected { expected: None, actual: Tag::Utf8String });
+/// # Ok::<(), tavrin::Error>(())
+/// ```
 #[proc_macro_derive(Choice, attributes(asn1))]
 pub fn derive_choice(input: TokenStream) -> TokenStream {
     run(DERIVE_CHOICE, input)
 }
 
 /// Derives a DER ENUMERATED (or INTEGER) decoder and encoder for a C-like enum.
+///
+/// The enum declares its integer type with `#[repr(u8)]`, `#[repr(u16)]` or
+/// `#[repr(u32)]`, and every variant gives its value as an integer literal
+/// (`Name = 3`, `0x10`, `1_000`, `7u8`). That value is what goes on the wire,
+/// encoded as the runtime encodes the integer type: minimal two's complement,
+/// with a leading zero octet when the top bit is set. The derive implements
+/// `tavrin::DecodeValue`, `tavrin::EncodeValue` and `tavrin::FixedTag`, which
+/// give the type `Decode` and `Encode` and make it usable as a field of other
+/// types (also OPTIONAL, DEFAULT or tagged), and `TryFrom<repr>` with
+/// `tavrin::Error` as its error: an integer that names no variant fails with
+/// the runtime's value error for the type's tag, when decoding too. Encoding
+/// copies the value out, so the enum must be `Copy`.
+///
+/// # Attributes
+///
+/// On the enum:
+///
+/// | Setting | Meaning |
+/// |---|---|
+/// | `type = "ENUMERATED"` | the ENUMERATED tag (0x0A); the default |
+/// | `type = "INTEGER"` | the INTEGER tag (0x02), for named-number INTEGERs such as X.509's `Version` |
+///
+/// When `type` is written more than once the last one counts; other keys are
+/// ignored. `#[asn1(...)]` is not allowed on variants. Exactly one `repr`
+/// attribute, naming one of the three types, is required; variants must have a
+/// discriminant that is a plain integer literal (no constants, no arithmetic).
+/// Mistakes are compile errors at the offending tokens.
+///
+/// # Example
+///
+/// ```
+/// use tavrin::{Decode, Encode, ErrorKind, Tag};
+/// use tavrin_derive::{Enumerated, Sequence};
+///
+/// /// `CRLReason ::= ENUMERATED { unspecified (0), keyCompromise (1), ...,
+/// ///     removeFromCRL (8), ... }`
+/// #[derive(Enumerated, Clone, Copy, Debug, PartialEq, Eq)]
+/// #[repr(u8)]
+/// enum CrlReason {
+///     Unspecified = 0,
+///     KeyCompromise = 1,
+///     RemoveFromCrl = 8,
+///     AaCompromise = 10,
+/// }
+///
+/// /// `Version ::= INTEGER { v1(0), v2(1), v3(2) }`
+/// #[derive(Enumerated, Clone, Copy, Debug, PartialEq, Eq)]
+/// #[asn1(type = "INTEGER")]
+/// #[repr(u8)]
+/// enum Version {
+///     V1 = 0,
+///     V2 = 1,
+///     V3 = 2,
+/// }
+///
+/// fn v1() -> Version {
+///     Version::V1
+/// }
+///
+/// /// `version [0] EXPLICIT Version DEFAULT v1`, then a reason.
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct Entry {
+///     #[asn1(context_specific = "0", default = "v1")]
+///     version: Version,
+///     reason: CrlReason,
+/// }
+///
+/// assert_eq!(CrlReason::RemoveFromCrl.to_der()?, [0x0a, 0x01, 0x08]);
+/// assert_eq!(CrlReason::from_der(&[0x0a, 0x01, 0x01])?, CrlReason::KeyCompromise);
+/// assert_eq!(Version::V3.to_der()?, [0x02, 0x01, 0x02]);
+///
+/// // 7 is no CRLReason, neither on the wire nor as an integer.
+/// let unknown = ErrorKind::Value { tag: Tag::Enumerated };
+/// assert_eq!(CrlReason::from_der(&[0x0a, 0x01, 0x07]).unwrap_err().kind(), unknown);
+/// assert_eq!(CrlReason::try_from(7u8).unwrap_err().kind(), unknown);
+/// assert_eq!(CrlReason::try_from(10u8)?, CrlReason::AaCompromise);
+///
+/// // The DEFAULT version is left out.
+/// let entry = Entry { version: Version::V1, reason: CrlReason::KeyCompromise };
+/// assert_eq!(entry.to_der()?, [0x30, 0x03, 0x0a, 0x01, 0x01]);
+/// let entry = Entry { version: Version::V3, reason: CrlReason::KeyCompromise };
+/// let der = entry.to_der()?;
+/// assert_eq!(der, [0x30, 0x08, 0xa0, 0x03, 0x02, 0x01, 0x02, 0x0a, 0x01, 0x01]);
+/// assert_eq!(Entry::from_der(&der)?, entry);
+/// # Ok::<(), tavrin::Error>(())
+/// ```
 #[proc_macro_derive(Enumerated, attributes(asn1))]
 pub fn derive_enumerated(input: TokenStream) -> TokenStream {
     run(DERIVE_ENUMERATED, input)
@@ -144,6 +318,66 @@ pub fn derive_sequence(input: TokenStream) -> TokenStream {
 }
 
 /// Derives the DER value ordering (`tavrin::ValueOrd`) for a struct or enum.
+///
+/// A struct compares field by field in declaration order, each field by its
+/// DER encoding (`tavrin::DerOrd`); the first field that differs decides, and
+/// equal fields all the way through make the values equal. That is the order
+/// of the struct's content octets, which agrees with the order of the whole
+/// encodings (the order of a SET OF) whenever both encodings have the same
+/// length. An enum (a CHOICE) compares two values of one variant by the
+/// inner values' own `value_cmp`, and values of different variants by their
+/// encodings, so their tags decide; the enum must therefore be encodable, as
+/// every `Choice` is, and each variant must wrap exactly one value.
+///
+/// The implementation names the item's first lifetime parameter; an item
+/// with other generic parameters gets all of them, with their bounds and its
+/// where clause.
+///
+/// # Attributes
+///
+/// The `#[asn1(...)]` settings are those of the `Sequence` and `Choice`
+/// derives, so that one item can derive both. Only one of them changes the
+/// ordering:
+///
+/// | Setting | Meaning |
+/// |---|---|
+/// | `type = "..."` on a struct field | the field is compared as the ASN.1 type it is encoded as (`"UTF8String"`, `"OCTET STRING"`, `"UTCTime"`, ...); a value that does not convert is an error of the comparison |
+///
+/// `tag_mode` on the item and `context_specific`, `tag_mode`, `optional`,
+/// `default`, `extensible` and `constructed` on fields and variants are
+/// checked as for the other derives but leave the comparison unchanged, as
+/// does `type` on a variant. Unions and tuple structs are not supported.
+/// Mistakes are compile errors at the offending tokens.
+///
+/// # Example
+///
+/// ```
+/// use core::cmp::Ordering;
+///
+/// use tavrin::asn1::SetOf;
+/// use tavrin::{Decode, Encode, ValueOrd};
+/// use tavrin_derive::{Sequence, ValueOrd};
+///
+/// /// `AttributeTypeAndValue ::= SEQUENCE { type INTEGER, value UTF8String }`
+/// #[derive(Sequence, ValueOrd, Debug, PartialEq)]
+/// struct Attribute<'a> {
+///     kind: u8,
+///     #[asn1(type = "UTF8String")]
+///     value: &'a str,
+/// }
+///
+/// let cn = Attribute { kind: 3, value: "tavrin" };
+/// let o = Attribute { kind: 10, value: "tavrin" };
+/// assert_eq!(cn.value_cmp(&o)?, Ordering::Less);
+/// assert_eq!(o.value_cmp(&Attribute { kind: 10, value: "tavrim" })?, Ordering::Greater);
+///
+/// // A SET OF keeps its elements in DER order, and decoding checks it.
+/// let set = SetOf::new(vec![o, cn])?;
+/// assert_eq!(set.as_slice()[0].kind, 3);
+/// let der = set.to_der()?;
+/// assert_eq!(SetOf::<Attribute<'_>>::from_der(&der)?, set);
+/// # Ok::<(), tavrin::Error>(())
+/// ```
 #[proc_macro_derive(ValueOrd, attributes(asn1))]
 pub fn derive_value_ord(input: TokenStream) -> TokenStream {
     run(DERIVE_VALUE_ORD, input)

@@ -4,6 +4,10 @@
 #![forbid(unsafe_code)]
 #![deny(missing_docs, rust_2018_idioms, unused_qualifications, trivial_casts)]
 
+pub mod enumerated;
+pub mod choice;
+pub mod value_ord;
+
 use std::time::SystemTime;
 
 use tavrin::asn1::{AnyRef, BitStringRef, DateTime, ObjectIdentifier, SetOf, UtcTime};
