@@ -6,14 +6,14 @@
 //! ```
 //!
 //! Without an argument it reads the small certificate kept in the runtime's
-//! test data. Names and validity times are kept as raw elements (`AnyRef`):
-//! the example is about the structure, not about every field's type.
+//! test data. Names are kept as raw elements (`AnyRef`): the example is about
+//! the structure, not about every field's type.
 
 use std::process::ExitCode;
 
-use tavrin::asn1::{AnyRef, BitStringRef, IntegerRef, ObjectIdentifier};
+use tavrin::asn1::{AnyRef, BitStringRef, DateTime, IntegerRef, ObjectIdentifier};
 use tavrin::{Decode, Encode};
-use tavrin_derive::Sequence;
+use tavrin_derive::{Choice, Enumerated, Sequence};
 
 /// `Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm, signatureValue BIT STRING }`
 #[derive(Sequence)]
@@ -23,8 +23,18 @@ struct Certificate<'a> {
     signature: BitStringRef<'a>,
 }
 
-fn v1() -> u8 {
-    0
+/// `Version ::= INTEGER { v1(0), v2(1), v3(2) }`
+#[derive(Enumerated, Clone, Copy, Debug, PartialEq, Eq)]
+#[asn1(type = "INTEGER")]
+#[repr(u8)]
+enum Version {
+    V1 = 0,
+    V2 = 1,
+    V3 = 2,
+}
+
+fn v1() -> Version {
+    Version::V1
 }
 
 fn not_critical() -> bool {
@@ -36,11 +46,11 @@ fn not_critical() -> bool {
 #[derive(Sequence)]
 struct TbsCertificate<'a> {
     #[asn1(context_specific = "0", default = "v1")]
-    version: u8,
+    version: Version,
     serial_number: IntegerRef<'a>,
     signature: AlgorithmIdentifier<'a>,
     issuer: AnyRef<'a>,
-    validity: Validity<'a>,
+    validity: Validity,
     subject: AnyRef<'a>,
     subject_public_key_info: SubjectPublicKeyInfo<'a>,
     #[asn1(context_specific = "1", tag_mode = "IMPLICIT", optional = "true")]
@@ -58,9 +68,36 @@ struct AlgorithmIdentifier<'a> {
 }
 
 #[derive(Sequence)]
-struct Validity<'a> {
-    not_before: AnyRef<'a>,
-    not_after: AnyRef<'a>,
+struct Validity {
+    not_before: Time,
+    not_after: Time,
+}
+
+/// `Time ::= CHOICE { utcTime UTCTime, generalTime GeneralizedTime }`
+#[derive(Choice, Clone, Copy)]
+enum Time {
+    #[asn1(type = "UTCTime")]
+    Utc(DateTime),
+    #[asn1(type = "GeneralizedTime")]
+    General(DateTime),
+}
+
+impl Time {
+    fn text(&self) -> String {
+        let (t, kind) = match self {
+            Time::Utc(t) => (t, "UTCTime"),
+            Time::General(t) => (t, "GeneralizedTime"),
+        };
+        format!(
+            "{:04}-{:02}-{:02} {:02}:{:02}:{:02} ({kind})",
+            t.year(),
+            t.month(),
+            t.day(),
+            t.hour(),
+            t.minute(),
+            t.second()
+        )
+    }
 }
 
 #[derive(Sequence)]
@@ -83,21 +120,17 @@ fn hex(bytes: &[u8]) -> String {
     bytes.iter().map(|b| format!("{b:02x}")).collect::<Vec<_>>().join(":")
 }
 
-/// A time element's text (UTCTime and GeneralizedTime are ASCII).
-fn text(time: &AnyRef<'_>) -> String {
-    String::from_utf8_lossy(time.value()).into_owned()
-}
-
 fn show(der: &[u8]) -> tavrin::Result<bool> {
     let cert = Certificate::from_der(der)?;
     let tbs = &cert.tbs_certificate;
-    println!("version:             v{}", u32::from(tbs.version) + 1);
+    println!("version:             {:?}", tbs.version);
     println!("serial number:       {}", hex(tbs.serial_number.as_bytes()));
     println!("signature algorithm: {}", cert.signature_algorithm.algorithm);
     println!("public key:          {}", tbs.subject_public_key_info.algorithm.algorithm);
     println!("issuer:              {} bytes", tbs.issuer.value().len());
     println!("subject:             {} bytes", tbs.subject.value().len());
-    println!("validity:            {} .. {}", text(&tbs.validity.not_before), text(&tbs.validity.not_after));
+    println!("not before:          {}", tbs.validity.not_before.text());
+    println!("not after:           {}", tbs.validity.not_after.text());
     for ext in tbs.extensions.iter().flatten() {
         let critical = if ext.critical { " (critical)" } else { "" };
         println!("extension:           {}{critical}, {} bytes", ext.extn_id, ext.extn_value.len());
