@@ -6,42 +6,11 @@
 
 use std::fmt::Debug;
 
-use tavrin::{Decode, Encode, ErrorKind, FixedTag, Length, Tag, TagNumber};
+use tavrin::{Decode, ErrorKind, FixedTag, Length, Tag, TagNumber};
 use tavrin_derive::{Enumerated, Sequence};
 
-/// Bytes from hex pairs; blanks and `|` (field separators) are ignored.
-fn hex(text: &str) -> Vec<u8> {
-    let digits: Vec<u8> = text.bytes().filter(u8::is_ascii_hexdigit).collect();
-    assert!(text.bytes().all(|b| b.is_ascii_hexdigit() || b == b' ' || b == b'|'), "{text}");
-    assert_eq!(digits.len() % 2, 0, "odd number of hex digits: {text}");
-    digits
-        .chunks(2)
-        .map(|pair| u8::from_str_radix(std::str::from_utf8(pair).unwrap(), 16).unwrap())
-        .collect()
-}
-
-/// `der` decodes to `expected`, and `expected` encodes back to exactly `der`,
-/// with the announced length.
-#[track_caller]
-fn roundtrip<'a, T: Decode<'a> + Encode + PartialEq + Debug>(der: &'a [u8], expected: &T) {
-    let value = T::from_der(der).unwrap_or_else(|e| panic!("decoding {der:02X?}: {e}"));
-    assert_eq!(&value, expected, "decoded from {der:02X?}");
-    assert_eq!(expected.to_der().unwrap(), der, "encoding of {expected:?}");
-    assert_eq!(expected.encoded_len().unwrap(), Length::new(der.len() as u32));
-}
-
-/// Decoding `der` fails with `kind`.
-#[track_caller]
-fn rejects<'a, T: Decode<'a> + Debug>(der: &'a [u8], kind: ErrorKind) {
-    match T::from_der(der) {
-        Ok(value) => panic!("{der:02X?} decoded to {value:?}, expected {kind:?}"),
-        Err(e) => assert_eq!(e.kind(), kind, "{der:02X?}: {e}"),
-    }
-}
-
-fn unexpected(expected: Tag, actual: Tag) -> ErrorKind {
-    ErrorKind::TagUnexpected { expected: Some(expected), actual }
-}
+mod common;
+use common::{hex, roundtrip, rejects, unexpected};
 
 const UNKNOWN_ENUMERATED: ErrorKind = ErrorKind::Value { tag: Tag::Enumerated };
 const UNKNOWN_INTEGER: ErrorKind = ErrorKind::Value { tag: Tag::Integer };

@@ -17,20 +17,7 @@ using test::is_error;
 using test::same_tokens;
 using test::Source;
 
-// A derive run over source text, kept with the text so that error spans and
-// spliced tokens can be read back.
-struct Derived {
-    Source src;
-    Result<DeriveChoice> model;
-
-    explicit Derived(const std::string& text) : src(text), model(build(src)) {}
-
-    static Result<DeriveChoice> build(const Source& src) {
-        Result<DeriveItem> item = test::parse(src);
-        if (!item) return std::move(item).error();
-        return DeriveChoice::new_(std::move(item).value());
-    }
-};
+using Derived = test::Derived<DeriveChoice>;
 
 // The four implementations as the derive writes them, with their pieces
 // filled in as text.

@@ -15,20 +15,7 @@ using test::is_error;
 using test::same_tokens;
 using test::Source;
 
-// A derive run over source text, kept with the text so that error spans and
-// spliced tokens can be read back.
-struct Derived {
-    Source src;
-    Result<DeriveEnumerated> model;
-
-    explicit Derived(const std::string& text) : src(text), model(build(src)) {}
-
-    static Result<DeriveEnumerated> build(const Source& src) {
-        Result<DeriveItem> item = test::parse(src);
-        if (!item) return std::move(item).error();
-        return DeriveEnumerated::new_(std::move(item).value());
-    }
-};
+using Derived = test::Derived<DeriveEnumerated>;
 
 // The four implementations as the derive writes them, with their pieces
 // filled in as text.

@@ -18,20 +18,7 @@ using test::is_error;
 using test::offset_of;
 using test::Source;
 
-// A derive run over source text, kept with the text so that error spans and
-// spliced tokens can be read back.
-struct Derived {
-    Source src;
-    Result<DeriveSequence> model;
-
-    explicit Derived(const std::string& text) : src(text), model(build(src)) {}
-
-    static Result<DeriveSequence> build(const Source& src) {
-        Result<DeriveItem> item = test::parse(src);
-        if (!item) return std::move(item).error();
-        return DeriveSequence::new_(std::move(item).value());
-    }
-};
+using Derived = test::Derived<DeriveSequence>;
 
 
 // The three implementations as the derive writes them, with their pieces

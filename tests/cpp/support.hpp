@@ -164,4 +164,20 @@ inline ::testing::AssertionResult is_error(const Source& src, const Error& e, co
     return ::testing::AssertionSuccess();
 }
 
+// A derive's model built over source text, kept with the text so that error
+// spans and spliced tokens can be read back.
+template <typename Model>
+struct Derived {
+    Source src;
+    Result<Model> model;
+
+    explicit Derived(const std::string& text) : src(text), model(build(src)) {}
+
+    static Result<Model> build(const Source& src) {
+        Result<DeriveItem> item = parse(src);
+        if (!item) return std::move(item).error();
+        return Model::new_(std::move(item).value());
+    }
+};
+
 }  // namespace tavrin::test

@@ -15,20 +15,7 @@ using test::same_tokens;
 using test::Source;
 using test::tokens_of;
 
-// A derive run over source text, kept with the text so that error spans and
-// spliced tokens can be read back.
-struct Derived {
-    Source src;
-    Result<DeriveValueOrd> model;
-
-    explicit Derived(const std::string& text) : src(text), model(build(src)) {}
-
-    static Result<DeriveValueOrd> build(const Source& src) {
-        Result<DeriveItem> item = test::parse(src);
-        if (!item) return std::move(item).error();
-        return DeriveValueOrd::new_(std::move(item).value());
-    }
-};
+using Derived = test::Derived<DeriveValueOrd>;
 
 // The implementation as the derive writes it, for the type `S` with
 // `lifetimes` in both angle brackets.
