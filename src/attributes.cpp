@@ -24,10 +24,6 @@ bool is_keyword(std::string_view word) {
     return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
 }
 
-bool is_path_sep(const Token* p, const Token* end) {
-    return p != end && p + 1 != end && p->is_punct(':') && p->joint && (p + 1)->is_punct(':');
-}
-
 Error fail_at(const Token* p, const Token* end, const std::string& expected) {
     if (p == end) return error_at(kCallSite, "unexpected end of input, expected " + expected);
     return error_at(*p, "expected " + expected);

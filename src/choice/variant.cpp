@@ -5,10 +5,6 @@
 namespace tavrin {
 namespace {
 
-bool is_path_sep(const Token* p, const Token* end) {
-    return p != end && p + 1 != end && p->is_punct(':') && p->joint && (p + 1)->is_punct(':');
-}
-
 bool is_arrow(const Token* p, const Token* end) {
     return p != end && p + 1 != end && p->is_punct('-') && p->joint && (p + 1)->is_punct('>');
 }

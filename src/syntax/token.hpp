@@ -70,6 +70,9 @@ const Token* group_close(const Token* t, const Token* end);
 std::string to_string(TokenRange range);
 inline std::string to_string(const TokenStream& s) { return to_string(TokenRange(s)); }
 
+// `::` at `p`: a joint `:` and a `:`.
+bool is_path_sep(const Token* p, const Token* end);
+
 // True when every Open has its Close of the same delimiter, in order.
 bool balanced(TokenRange range);
 
