@@ -1,7 +1,6 @@
 #include "choice.hpp"
 
 #include "lib.hpp"
-#include "syntax/generics.hpp"
 #include "syntax/quote.hpp"
 
 namespace tavrin {
@@ -10,8 +9,7 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
     if (item.kind != ItemKind::Enum) {
         return error_at(item.ident, "can't derive `Choice` on this type: only `enum` types are allowed");
     }
-    DeriveChoice model{item.ident, std::nullopt, {}};
-    if (const GenericParam* first = item.generics.first_lifetime()) model.lifetime = first->name;
+    DeriveChoice model{item.ident, choice_lifetimes(item.generics, default_lifetime()), {}};
     TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
     for (const Variant& variant : item.variants) {
         TVR_ASSIGN(ChoiceVariant v, ChoiceVariant::new_(variant, type_attrs));
@@ -21,9 +19,6 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
 }
 
 TokenStream DeriveChoice::to_tokens() const {
-    Generics generics;
-    if (lifetime) generics.params.push_back(lifetime_param(*lifetime));
-    KeptLifetime lifetimes = choice_lifetimes(generics, default_lifetime());
 
     std::vector<TokenStream> tags;
     TokenStream decode_arms, encode_arms, len_arms, tag_arms;

@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "choice/variant.hpp"
+#include "syntax/generics.hpp"
 #include "syntax/item.hpp"
 
 namespace tavrin {
 
 struct DeriveChoice {
     Token ident;
-    // The enum's first lifetime parameter (the lifetime alone); every other
-    // generic parameter and the where clause are dropped.
-    std::optional<TokenStream> lifetime;
+    // The enum's first lifetime (or the default one for the implementation);
+    // every other generic parameter and the where clause are dropped.
+    KeptLifetime lifetimes;
     std::vector<ChoiceVariant> variants;
 
     static Result<DeriveChoice> new_(DeriveItem item);
