@@ -36,6 +36,15 @@ impl Kind {
         }
     }
 
+    fn singular(self) -> &'static str {
+        match self {
+            Kind::Certificate => "a certificate",
+            Kind::Crl => "a CRL",
+            Kind::Request => "a request",
+            Kind::PrivateKey => "a private key",
+        }
+    }
+
     fn plural(self) -> &'static str {
         match self {
             Kind::Certificate => "certificates",
@@ -494,8 +503,8 @@ pub fn check(object: &Object) -> Row {
     }
     let mut row = best.unwrap_or_else(|| Row::new(object, None));
     if let Err(failure) = &mut row.result {
-        let kind = row.kind.map_or("", |k| k.plural());
-        failure.reason = format!("not a certificate, CRL, request or PKCS#8 key; read as {kind}: {}", failure.reason);
+        let kind = row.kind.map_or("", |k| k.singular());
+        failure.reason = format!("read as {kind} (the furthest of the four types): {}", failure.reason);
     }
     row
 }
@@ -530,7 +539,7 @@ pub struct Inputs {
 
 /// Reads files and folders (recursively, each file once). A file named on
 /// the command line is read as DER when it has no PEM block; files found in
-/// folders only when they look like DER (start with a SEQUENCE).
+/// folders only when they look like DER (one SEQUENCE element).
 pub fn read(paths: &[PathBuf]) -> Inputs {
     let mut inputs = Inputs::default();
     let mut seen = std::collections::BTreeSet::new();
@@ -538,6 +547,16 @@ pub fn read(paths: &[PathBuf]) -> Inputs {
         read_path(path, true, &mut seen, &mut inputs);
     }
     inputs
+}
+
+/// Whether `bytes` are one SEQUENCE element, as every object read here is.
+fn looks_like_der(bytes: &[u8]) -> bool {
+    match tavrin::Header::parse(bytes, tavrin::Length::ZERO) {
+        Ok((header, header_len)) => {
+            header.tag == tavrin::Tag::Sequence && header_len.as_usize() + header.length.as_usize() == bytes.len()
+        }
+        Err(_) => false,
+    }
 }
 
 fn read_path(path: &Path, named: bool, seen: &mut std::collections::BTreeSet<PathBuf>, inputs: &mut Inputs) {
@@ -575,7 +594,7 @@ fn read_path(path: &Path, named: bool, seen: &mut std::collections::BTreeSet<Pat
                 None => inputs.skipped.push(format!("{source}: PEM block \"{}\" is not a type read here", block.label)),
             }
         }
-    } else if named || bytes.first() == Some(&0x30) {
+    } else if named || looks_like_der(&bytes) {
         inputs.objects.push(Object { source: shown, kind: None, der: Ok(bytes) });
     } else {
         inputs.skipped.push(format!("{shown}: neither PEM nor DER"));
@@ -585,11 +604,11 @@ fn read_path(path: &Path, named: bool, seen: &mut std::collections::BTreeSet<Pat
 // ---------------------------------------------------------------------------
 // Report
 
-/// The table, one line per row, columns aligned.
+/// The table, a heading and one line per row, columns aligned.
 pub fn table(rows: &[Row]) -> String {
-    let cells: Vec<[String; 7]> = rows
-        .iter()
-        .map(|r| {
+    let heading = ["kind", "name", "not after", "key", "extensions", "result", "source"].map(String::from);
+    let cells: Vec<[String; 7]> = std::iter::once(heading)
+        .chain(rows.iter().map(|r| {
             [
                 r.kind.map_or("?", Kind::name).to_string(),
                 r.name.clone(),
@@ -599,9 +618,9 @@ pub fn table(rows: &[Row]) -> String {
                 r.status(),
                 r.source.clone(),
             ]
-        })
+        }))
         .collect();
-    let caps = [4, 40, 10, 12, 40, 2, 0];
+    let caps = [4, 40, 10, 12, 40, 6, 0];
     let mut widths = [0usize; 7];
     for row in &cells {
         for (i, cell) in row.iter().enumerate() {
