@@ -183,7 +183,7 @@ fn check_file(path: &Path) -> Vec<Row> {
 
 fn assert_all_ok(rows: &[Row]) {
     let failed: Vec<&Row> = rows.iter().filter(|r| r.result.is_err()).collect();
-    assert!(failed.is_empty(), "failed:\n{}", pkix::table(&rows.to_vec()));
+    assert!(failed.is_empty(), "failed:\n{}", pkix::table(rows));
 }
 
 #[test]
