@@ -13,6 +13,7 @@ mod oid;
 mod sequence_of;
 mod strings;
 mod time;
+mod wide_strings;
 
 pub use any::AnyRef;
 pub use bit_string::BitStringRef;
@@ -21,7 +22,8 @@ pub use integer::{IntegerRef, Null};
 pub use oid::ObjectIdentifier;
 pub use sequence_of::SetOf;
 pub use strings::{
-    ByteStringContent, Ia5StringRef, OctetStringRef, PrintableStringRef, TeletexStringRef, Utf8StringRef,
-    VideotexStringRef,
+    ByteStringContent, Ia5StringRef, NumericString, NumericStringRef, OctetStringRef, PrintableStringRef,
+    TeletexStringRef, Utf8StringRef, VideotexStringRef, VisibleString, VisibleStringRef,
 };
 pub use time::{DateTime, GeneralizedTime, UtcTime};
+pub use wide_strings::{BmpString, BmpStringRef, UniversalString, UniversalStringRef};
