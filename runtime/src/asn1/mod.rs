@@ -17,7 +17,7 @@ mod wide_strings;
 
 pub use any::AnyRef;
 pub use bit_string::BitStringRef;
-pub use context_specific::{ContextSpecific, ContextSpecificRef};
+pub use context_specific::{ContextSpecific, ContextSpecificRef, DecodeImplicit};
 pub use integer::{IntegerRef, Null};
 pub use oid::ObjectIdentifier;
 pub use sequence_of::SetOf;
