@@ -1,10 +1,11 @@
 //! The string types of X.509 names and policies as derived CHOICE variants and
 //! SEQUENCE fields: DirectoryString and DisplayText (RFC 5280), checked on
 //! hand-assembled DER and on DER that OpenSSL 3.0 wrote
-//! (`openssl asn1parse -genconf`).
+//! (`openssl asn1parse -genconf`); and the owned OCTET STRING beside
+//! `Vec<u8>`, which is SEQUENCE OF INTEGER.
 
 use tavrin::asn1::{
-    BmpString, BmpStringRef, Ia5StringRef, NumericString, NumericStringRef, PrintableStringRef, TeletexStringRef,
+    BmpString, BmpStringRef, Ia5StringRef, NumericString, NumericStringRef, OctetString, PrintableStringRef, TeletexStringRef,
     UniversalString, UniversalStringRef, Utf8StringRef, VisibleString, VisibleStringRef,
 };
 use tavrin::{Decode, Encode, ErrorKind, Tag, Tagged};
@@ -123,4 +124,44 @@ fn openssl_written_strings_as_fields() {
     let value = AllStrings::from_der(&longer).unwrap();
     assert_eq!(value.extra.map(|s| s.as_str()), Some("7"));
     assert_eq!(value.to_der().unwrap(), longer);
+}
+
+/// Owned octets three ways: the owned OCTET STRING type, `Vec<u8>` as
+/// SEQUENCE OF INTEGER, and an OPTIONAL `Vec<u8>` made an OCTET STRING by `type`.
+#[derive(Sequence, Debug, PartialEq)]
+struct Octets {
+    owned: OctetString,
+    integers: Vec<u8>,
+    #[asn1(type = "OCTET STRING", optional = "true")]
+    typed: Option<Vec<u8>>,
+    #[asn1(context_specific = "0", tag_mode = "IMPLICIT", optional = "true")]
+    tagged: Option<OctetString>,
+}
+
+#[derive(Choice, Debug, PartialEq)]
+enum Payload {
+    Octets(OctetString),
+    Text(String),
+}
+
+#[test]
+fn owned_octet_strings_and_vec_u8() {
+    let cases = [
+        (
+            "30 10 | 04 02 01 FF | 30 07 02 01 01 02 02 00 FF | 04 01 FF",
+            Octets { owned: OctetString::new([1, 0xFF]).unwrap(), integers: vec![1, 0xFF], typed: Some(vec![0xFF]), tagged: None },
+        ),
+        (
+            "30 0B | 04 00 | 30 00 | 80 05 68 65 6C 6C 6F",
+            Octets { owned: OctetString::default(), integers: vec![], typed: None, tagged: Some(OctetString::new("hello").unwrap()) },
+        ),
+    ];
+    for (der, expected) in cases {
+        roundtrip(&hex(der), &expected);
+    }
+    // An OCTET STRING where the SEQUENCE OF INTEGER belongs, and the reverse.
+    rejects::<Octets>(&hex("30 06 | 04 00 | 04 00 | 04 00"), ErrorKind::TagUnexpected { expected: Some(Tag::Sequence), actual: Tag::OctetString });
+    rejects::<Octets>(&hex("30 04 | 30 00 | 30 00"), ErrorKind::TagUnexpected { expected: Some(Tag::OctetString), actual: Tag::Sequence });
+    roundtrip(&hex("04 02 AB CD"), &Payload::Octets(OctetString::new(vec![0xAB, 0xCD]).unwrap()));
+    roundtrip(&hex("0C 01 61"), &Payload::Text("a".to_owned()));
 }

@@ -51,7 +51,7 @@ pub use writer::Writer;
 mod tests {
     use crate::asn1::{
         AnyRef, BitStringRef, BmpString, BmpStringRef, ContextSpecific, GeneralizedTime, IntegerRef, NumericString,
-        NumericStringRef, ObjectIdentifier, SetOf, UniversalString, UniversalStringRef, UtcTime, Utf8StringRef,
+        NumericStringRef, ObjectIdentifier, OctetString, SetOf, UniversalString, UniversalStringRef, UtcTime, Utf8StringRef,
         VisibleString, VisibleStringRef,
     };
     use crate::{Decode, Encode};
@@ -91,6 +91,7 @@ mod tests {
             check::<BitStringRef<'_>>(&der);
             check::<ObjectIdentifier>(&der);
             check::<Utf8StringRef<'_>>(&der);
+            check::<OctetString>(&der);
             check::<NumericStringRef<'_>>(&der);
             check::<NumericString>(&der);
             check::<VisibleStringRef<'_>>(&der);

@@ -542,6 +542,112 @@ impl<'a> TryFrom<&'a [u8]> for OctetStringRef<'a> {
     }
 }
 
+/// OCTET STRING, owned: any octets.
+///
+/// This, not `Vec<u8>`, is the owned OCTET STRING: `Vec<T>` is SEQUENCE OF, so
+/// a `Vec<u8>` field is a SEQUENCE OF INTEGER.
+#[derive(Clone, Default, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct OctetString {
+    inner: Vec<u8>,
+}
+
+impl OctetString {
+    /// An OCTET STRING of `value`'s bytes (`Vec<u8>`, `&[u8]`, `&str`, ...);
+    /// fails only beyond 2^32 - 1 bytes.
+    pub fn new(value: impl Into<Vec<u8>>) -> Result<Self> {
+        let inner = value.into();
+        Length::try_from(inner.len())?;
+        Ok(OctetString { inner })
+    }
+
+    /// The content octets.
+    pub fn as_bytes(&self) -> &[u8] {
+        &self.inner
+    }
+
+    /// The content octets, given up.
+    pub fn into_bytes(self) -> Vec<u8> {
+        self.inner
+    }
+
+    /// The borrowed form.
+    pub fn to_ref(&self) -> OctetStringRef<'_> {
+        OctetStringRef { inner: &self.inner }
+    }
+
+    /// Decodes the content as one DER value of type `T`, borrowing from this
+    /// string; positions in errors are relative to the content.
+    pub fn decode_into<'a, T: Decode<'a>>(&'a self) -> Result<T> {
+        T::from_der(&self.inner)
+    }
+}
+
+impl<'a> DecodeValue<'a> for OctetString {
+    fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+        OctetStringRef::decode_value(reader, header).map(OctetString::from)
+    }
+}
+
+impl EncodeValue for OctetString {
+    fn value_len(&self) -> Result<Length> {
+        Length::try_from(self.inner.len())
+    }
+
+    fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+        writer.write(&self.inner)
+    }
+}
+
+impl_fixed_tag!(Tag::OctetString => OctetString);
+impl_value_ord!(OctetString);
+impl_inherent_decode!(OctetString);
+
+impl AsRef<[u8]> for OctetString {
+    fn as_ref(&self) -> &[u8] {
+        &self.inner
+    }
+}
+
+impl fmt::Debug for OctetString {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "OctetString({:02x?})", self.inner)
+    }
+}
+
+impl From<OctetStringRef<'_>> for OctetString {
+    fn from(value: OctetStringRef<'_>) -> Self {
+        OctetString { inner: value.inner.to_vec() }
+    }
+}
+
+impl<'a> From<&'a OctetString> for OctetStringRef<'a> {
+    fn from(value: &'a OctetString) -> Self {
+        value.to_ref()
+    }
+}
+
+impl From<OctetString> for Vec<u8> {
+    fn from(value: OctetString) -> Vec<u8> {
+        value.inner
+    }
+}
+
+impl TryFrom<Vec<u8>> for OctetString {
+    type Error = Error;
+
+    fn try_from(value: Vec<u8>) -> Result<Self> {
+        OctetString::new(value)
+    }
+}
+
+impl TryFrom<&[u8]> for OctetString {
+    type Error = Error;
+
+    fn try_from(value: &[u8]) -> Result<Self> {
+        OctetString::new(value)
+    }
+}
+
 // `&'a str` and `String` are UTF8String; `&'a [u8]` is OCTET STRING.
 
 impl<'a> DecodeValue<'a> for &'a str {
@@ -646,6 +752,23 @@ mod tests {
         assert!(PrintableStringRef::new("a_b").is_err());
         assert!(Ia5StringRef::new("é").is_err());
         assert!(TeletexStringRef::new("é").is_err());
+    }
+
+    #[test]
+    fn owned_octet_string_is_not_sequence_of_integer() {
+        let bytes = vec![0x01u8, 0xFF];
+        let owned = OctetString::new(bytes.clone()).unwrap();
+        assert_eq!(owned.to_der().unwrap(), [0x04, 0x02, 0x01, 0xFF]);
+        // The same bytes in a Vec<u8> are a SEQUENCE OF INTEGER.
+        assert_eq!(bytes.to_der().unwrap(), [0x30, 0x07, 0x02, 0x01, 0x01, 0x02, 0x02, 0x00, 0xFF]);
+        let decoded = OctetString::from_der(&[0x04, 0x02, 0x01, 0xFF]).unwrap();
+        assert_eq!((decoded.as_bytes(), decoded.to_ref()), (&bytes[..], OctetStringRef::new(&bytes).unwrap()));
+        assert_eq!(OctetString::from_der(&[0x04, 0x00]).unwrap(), OctetString::default());
+        assert!(OctetString::from_der(&[0x24, 0x00]).is_err()); // constructed: BER only
+        // Content that is itself DER, as an extension's value.
+        let nested = OctetString::new([0x02, 0x01, 0x05]).unwrap();
+        assert_eq!(nested.decode_into::<u8>().unwrap(), 5);
+        assert_eq!(Vec::from(nested), [0x02, 0x01, 0x05]);
     }
 
     #[test]
