@@ -65,9 +65,19 @@ subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid:always
 subjectAltName = DNS:example.com, IP:192.0.2.1, email:admin@example.com, URI:https://example.com/, RID:1.2.3.4, otherName:1.3.6.1.4.1.311.20.2.3;UTF8:user@example.com, dirName:alt_dn
 crlDistributionPoints = URI:http://example.com/ca.crl
-certificatePolicies = 2.23.140.1.2.1
+certificatePolicies = ia5org, 2.23.140.1.2.1, @policy
 authorityInfoAccess = OCSP;URI:http://ocsp.example.com/
 nameConstraints = permitted;DNS:example.com, excluded;IP:10.0.0.0/255.0.0.0
+
+[policy]
+policyIdentifier = 1.3.6.1.4.1.55555.1
+CPS.1 = "https://example.com/cps"
+userNotice.1 = @notice
+
+[notice]
+explicitText = "UTF8:Ein Hinweis für alle"
+organization = "Example"
+noticeNumbers = 1, 2
 
 [alt_dn]
 O = Example
@@ -296,11 +306,19 @@ fn faulty_bytes_fail_at_their_offset() {
     let critical = find(&der, &[0x06, 0x03, 0x55, 0x1D, 0x13, 0x01, 0x01, 0xFF]) + 7;
     // keyUsage, critical: ... 04 04 | 03 02 <unused bits> <bits>
     let key_usage = find(&der, &[0x06, 0x03, 0x55, 0x1D, 0x0F, 0x01, 0x01, 0xFF, 0x04, 0x04, 0x03, 0x02]) + 12;
-    let cases: [(&str, usize, u8, &str); 3] = [
+    // The CPS pointer of a policy qualifier, an IA5String kept as ANY until its id is known.
+    let cps = find(&der, b"https://example.com/cps") + 4;
+    // countryName DE of the issuer: 06 03 55 04 06 | 13 02 "DE".
+    let country = find(&der, &[0x06, 0x03, 0x55, 0x04, 0x06, 0x13, 0x02]) + 7;
+    let cases: [(&str, usize, u8, &str); 5] = [
         // BOOLEAN TRUE must be 0xFF in DER.
         ("critical 0x01", critical, 0x01, "BOOLEAN must be 0x00 or 0xFF"),
         // More than 7 unused bits, inside the extension's OCTET STRING.
         ("unused bits", key_usage, 0x08, "invalid BIT STRING unused bits (in extension ku)"),
+        // '@' is not in the PrintableString repertoire.
+        ("country", country, b'@', "character not allowed in PrintableString (in issuer)"),
+        // A byte outside ASCII in the CPS pointer.
+        ("qualifier", cps, 0xE9, "character not allowed in IA5String (in policy qualifier, extension cp)"),
         // The outer SEQUENCE tag made a SET.
         ("outer tag", 0, 0x31, "(the furthest of the four types): unexpected tag SET (expected SEQUENCE)"),
     ];
@@ -315,6 +333,22 @@ fn faulty_bytes_fail_at_their_offset() {
             assert_eq!(failure.offset, Some(at), "{what}");
         }
     }
+
+    // A v1 certificate that writes its version, v1, which DER leaves out as
+    // the DEFAULT: it decodes, but re-encodes without those five bytes.
+    let pem = std::fs::read_to_string(dir.0.join("v1.pem")).unwrap();
+    let v1 = pkix::pem::blocks(&pem).remove(0).der.unwrap();
+    assert_eq!((v1[0], v1[1], v1[4], v1[5]), (0x30, 0x82, 0x30, 0x82), "two-byte lengths");
+    let mut explicit = v1.clone();
+    for at in [2, 6] {
+        let len = u16::from_be_bytes([v1[at], v1[at + 1]]) + 5;
+        explicit[at..at + 2].copy_from_slice(&len.to_be_bytes());
+    }
+    explicit.splice(8..8, [0xA0, 0x03, 0x02, 0x01, 0x00]);
+    let row = pkix::check(&Object { source: "explicit v1".into(), kind: Some(Kind::Certificate), der: Ok(explicit) });
+    let failure = row.result.unwrap_err();
+    assert!(failure.decoded && failure.reason.contains("not in DER form"), "{failure:?}");
+    assert_eq!(failure.offset, Some(8));
 
     // A certificate cut short, and PEM that is not base64.
     let row = pkix::check(&Object { source: "cut".into(), kind: Some(Kind::Certificate), der: Ok(der[..200].to_vec()) });

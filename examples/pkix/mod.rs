@@ -9,7 +9,10 @@ pub mod types;
 use std::fmt::Write as _;
 use std::path::{Path, PathBuf};
 
-use tavrin::asn1::{AnyRef, BitStringRef, GeneralizedTime, IntegerRef, ObjectIdentifier, OctetStringRef};
+use tavrin::asn1::{
+    AnyRef, BitStringRef, BmpStringRef, GeneralizedTime, Ia5StringRef, IntegerRef, NumericStringRef, ObjectIdentifier,
+    OctetStringRef, VisibleStringRef,
+};
 use tavrin::{Choice, Decode, Encode};
 
 use types::*;
@@ -151,18 +154,48 @@ fn same_encoding<T: Encode>(value: &T, der: &[u8], base: usize, what: &str) -> R
     if again == der {
         return Ok(());
     }
-    let at = again.iter().zip(der).position(|(a, b)| a != b).unwrap_or(again.len().min(der.len()));
     Err(Failure {
-        offset: Some(base + at),
+        offset: Some(base + divergence(der, &again)),
         reason: format!("decoded, but the input is not in DER form here: it re-encodes differently (in {what})"),
         decoded: true,
     })
 }
 
+/// Offset in `input` of the innermost element where `again`, its
+/// re-encoding, differs from it: walks both as trees of elements, past equal
+/// ones, into constructed ones of the same tag whose content differs.
+fn divergence(input: &[u8], again: &[u8]) -> usize {
+    let element = |bytes: &[u8], at: usize| -> Option<(tavrin::Tag, usize, usize)> {
+        let rest = bytes.get(at..)?;
+        let (header, header_len) = tavrin::Header::parse(rest, tavrin::Length::ZERO).ok()?;
+        let start = at + header_len.as_usize();
+        Some((header.tag, start, start + header.length.as_usize()))
+    };
+    let (mut i, mut j) = (0, 0);
+    while let (Some((tag_a, start_a, end_a)), Some((tag_b, start_b, end_b))) = (element(input, i), element(again, j)) {
+        if input.get(i..end_a) == again.get(j..end_b) {
+            (i, j) = (end_a, end_b);
+            continue;
+        }
+        if tag_a == tag_b && tag_a.is_constructed() {
+            if let (Some(a), Some(b)) = (input.get(start_a..end_a), again.get(start_b..end_b)) {
+                return start_a + divergence(a, b);
+            }
+        }
+        break;
+    }
+    i
+}
+
 /// Decodes `bytes`, a part of `whole`, as a `T` and checks its re-encoding;
 /// errors name offsets into `whole`.
 fn decode_in<'a, T: Decode<'a> + Encode>(bytes: &'a [u8], whole: &[u8], what: &str) -> Result<T, Failure> {
-    let base = offset_in(bytes, whole);
+    decode_at(bytes, offset_in(bytes, whole), what)
+}
+
+/// Decodes `bytes`, which start at offset `base` of the object, as a `T` and
+/// checks its re-encoding.
+fn decode_at<'a, T: Decode<'a> + Encode>(bytes: &'a [u8], base: usize, what: &str) -> Result<T, Failure> {
     let value = T::from_der(bytes).map_err(|e| failure(e, base, what))?;
     same_encoding(&value, bytes, base, what)?;
     Ok(value)
@@ -179,27 +212,14 @@ fn with_element<T>(any: &AnyRef<'_>, whole: &[u8], what: &str, f: impl FnOnce(&[
     f(&element, content.saturating_sub(element.len() - any.value().len()))
 }
 
-/// The text of a DirectoryString, after its repertoire has been checked.
-fn directory_text(string: &DirectoryString<'_>) -> String {
-    match string {
-        // TeletexString has no one mapping to Unicode; its bytes are shown as Latin-1.
-        DirectoryString::Teletex(s) => s.as_bytes().iter().map(|&b| b as char).collect(),
-        DirectoryString::Printable(s) => s.as_str().to_string(),
-        DirectoryString::Utf8(s) => s.as_str().to_string(),
-    }
-}
-
-/// Text of a BMPString (UTF-16BE) or UniversalString (UTF-32BE) content.
-fn wide_text(bytes: &[u8], width: usize) -> Option<String> {
-    if !bytes.len().is_multiple_of(width) {
-        return None;
-    }
-    if width == 2 {
-        let units = bytes.chunks(2).map(|c| u16::from_be_bytes([c[0], c[1]]));
-        char::decode_utf16(units).collect::<Result<String, _>>().ok()
-    } else {
-        bytes.chunks(4).map(|c| char::from_u32(u32::from_be_bytes([c[0], c[1], c[2], c[3]]))).collect()
-    }
+/// The text of a string kept as ANY, as `decode` (which checks it) gives it.
+fn string_text(
+    any: &AnyRef<'_>,
+    whole: &[u8],
+    what: &str,
+    decode: impl FnOnce(&[u8]) -> tavrin::Result<String>,
+) -> Result<String, Failure> {
+    with_element(any, whole, what, |element, base| decode(element).map_err(|e| failure(e, base, what)))
 }
 
 const ATTRIBUTE_NAMES: &[(&str, &str)] = &[
@@ -225,16 +245,12 @@ fn name_text(name: &Name<'_>, whole: &[u8], what: &str) -> Result<String, Failur
             let oid = atv.oid.to_string();
             let value = &atv.value;
             let text = match value.tag() {
-                tavrin::Tag::BmpString => wide_text(value.value(), 2),
-                tavrin::Tag::UniversalString => wide_text(value.value(), 4),
-                tavrin::Tag::Ia5String => Some(with_element(value, whole, what, |element, base| {
-                    let s = tavrin::asn1::Ia5StringRef::from_der(element).map_err(|e| failure(e, base, what))?;
-                    Ok(s.as_str().to_string())
-                })?),
-                tag if DirectoryString::can_decode(tag) => Some(with_element(value, whole, what, |element, base| {
-                    let s = DirectoryString::from_der(element).map_err(|e| failure(e, base, what))?;
-                    Ok(directory_text(&s))
-                })?),
+                tavrin::Tag::Ia5String => Some(string_text(value, whole, what, |e| Ok(Ia5StringRef::from_der(e)?.to_string()))?),
+                tavrin::Tag::VisibleString => Some(string_text(value, whole, what, |e| Ok(VisibleStringRef::from_der(e)?.to_string()))?),
+                tavrin::Tag::NumericString => Some(string_text(value, whole, what, |e| Ok(NumericStringRef::from_der(e)?.to_string()))?),
+                tag if DirectoryString::can_decode(tag) => {
+                    Some(string_text(value, whole, what, |e| Ok(DirectoryString::from_der(e)?.text()))?)
+                }
                 _ => None,
             };
             let text = text.unwrap_or_else(|| format!("#{}", hex(value.value())));
@@ -341,6 +357,7 @@ const EXTENSIONS: &[(&str, &str)] = &[
     ("2.16.840.1.113730.1.1", "nscerttype"),
     ("2.16.840.1.113730.1.13", "nscomment"),
     ("1.3.6.1.4.1.311.21.1", "mscaversion"),
+    ("1.3.6.1.4.1.311.20.2", "mstemplate"),
 ];
 
 /// Decodes the value of `ext` with its type, if it has one here, and gives
@@ -363,17 +380,34 @@ fn extension(ext: &Extension<'_>, whole: &[u8]) -> Result<String, Failure> {
         "invdate" => decode_in::<GeneralizedTime>(value, whole, &what).map(|_| ()),
         "nc" => decode_in::<NameConstraints<'_>>(value, whole, &what).map(|_| ()),
         "crldp" | "freshest" => decode_in::<Vec<DistributionPoint<'_>>>(value, whole, &what).map(|_| ()),
-        "cp" => decode_in::<Vec<PolicyInformation<'_>>>(value, whole, &what).map(|_| ()),
+        "cp" => decode_in::<Vec<PolicyInformation<'_>>>(value, whole, &what).and_then(|policies| {
+            policies.iter().flat_map(|p| p.policy_qualifiers.iter().flatten()).try_for_each(|q| qualifier(q, whole, &what))
+        }),
         "aki" => decode_in::<AuthorityKeyIdentifier<'_>>(value, whole, &what).map(|_| ()),
         "pc" => decode_in::<PolicyConstraints>(value, whole, &what).map(|_| ()),
         "eku" => decode_in::<Vec<ObjectIdentifier>>(value, whole, &what).map(|_| ()),
         "inhibitany" => decode_in::<u32>(value, whole, &what).map(|_| ()),
         "aia" => decode_in::<Vec<AccessDescription<'_>>>(value, whole, &what).map(|_| ()),
+        "mstemplate" => decode_in::<BmpStringRef<'_>>(value, whole, &what).map(|_| ()),
         "nscomment" => decode_in::<tavrin::asn1::Ia5StringRef<'_>>(value, whole, &what).map(|_| ()),
         _ => Ok(()),
     };
     decoded?;
     Ok(format!("{short}{}", if ext.critical { "!" } else { "" }))
+}
+
+/// Decodes a policy qualifier by its id: a CPS pointer or a user notice.
+fn qualifier(info: &PolicyQualifierInfo<'_>, whole: &[u8], what: &str) -> Result<(), Failure> {
+    let what = format!("policy qualifier, {what}");
+    match info.policy_qualifier_id.to_string().as_str() {
+        "1.3.6.1.5.5.7.2.1" => with_element(&info.qualifier, whole, &what, |element, base| {
+            decode_at::<Ia5StringRef<'_>>(element, base, &what).map(|_| ())
+        }),
+        "1.3.6.1.5.5.7.2.2" => with_element(&info.qualifier, whole, &what, |element, base| {
+            decode_at::<UserNotice<'_>>(element, base, &what).map(|_| ())
+        }),
+        _ => Ok(()),
+    }
 }
 
 fn extensions(list: Option<&Vec<Extension<'_>>>, whole: &[u8]) -> Result<Vec<String>, Failure> {

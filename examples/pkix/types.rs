@@ -4,7 +4,8 @@
 //! Everything borrows from the input.
 
 use tavrin::asn1::{
-    AnyRef, BitStringRef, GeneralizedTime, IntegerRef, ObjectIdentifier, SetOf, UtcTime,
+    AnyRef, BitStringRef, BmpStringRef, GeneralizedTime, Ia5StringRef, IntegerRef, ObjectIdentifier,
+    PrintableStringRef, SetOf, TeletexStringRef, UniversalStringRef, UtcTime, Utf8StringRef, VisibleStringRef,
 };
 use tavrin_derive::{Choice, Enumerated, Sequence, ValueOrd};
 
@@ -138,9 +139,25 @@ pub type Name<'a> = RdnSequence<'a>;
 ///     utf8String UTF8String, bmpString BMPString }`
 #[derive(Choice, Clone, Copy, Debug)]
 pub enum DirectoryString<'a> {
-    Teletex(tavrin::asn1::TeletexStringRef<'a>),
-    Printable(tavrin::asn1::PrintableStringRef<'a>),
-    Utf8(tavrin::asn1::Utf8StringRef<'a>),
+    Teletex(TeletexStringRef<'a>),
+    Printable(PrintableStringRef<'a>),
+    Universal(UniversalStringRef<'a>),
+    Utf8(Utf8StringRef<'a>),
+    Bmp(BmpStringRef<'a>),
+}
+
+impl DirectoryString<'_> {
+    /// The text; a TeletexString, which has no one mapping to Unicode, is
+    /// shown as Latin-1.
+    pub fn text(&self) -> String {
+        match self {
+            DirectoryString::Teletex(s) => s.as_bytes().iter().map(|&b| char::from(b)).collect(),
+            DirectoryString::Printable(s) => s.as_str().to_string(),
+            DirectoryString::Universal(s) => s.to_string(),
+            DirectoryString::Utf8(s) => s.as_str().to_string(),
+            DirectoryString::Bmp(s) => s.to_string(),
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -300,8 +317,8 @@ pub struct EcPrivateKey<'a> {
 ///     dNSName [2] IA5String, x400Address [3] ORAddress, directoryName [4] Name,
 ///     ediPartyName [5] EDIPartyName, uniformResourceIdentifier [6] IA5String,
 ///     iPAddress [7] OCTET STRING, registeredID [8] OBJECT IDENTIFIER }`,
-/// IMPLICIT tags but for the Name, a CHOICE, whose tag is EXPLICIT.
-/// ORAddress and EDIPartyName are kept as their elements.
+/// IMPLICIT tags but for the Name, a CHOICE, whose tag is EXPLICIT. The
+/// ORAddress is kept undecoded.
 #[derive(Choice)]
 #[asn1(tag_mode = "IMPLICIT")]
 pub enum GeneralName<'a> {
@@ -312,11 +329,11 @@ pub enum GeneralName<'a> {
     #[asn1(context_specific = "2", type = "IA5String")]
     DnsName(&'a str),
     #[asn1(context_specific = "3", constructed = "true")]
-    X400Address(Vec<AnyRef<'a>>),
+    X400Address(AnyRef<'a>),
     #[asn1(context_specific = "4", tag_mode = "EXPLICIT", constructed = "true")]
     DirectoryName(Name<'a>),
     #[asn1(context_specific = "5", constructed = "true")]
-    EdiPartyName(Vec<AnyRef<'a>>),
+    EdiPartyName(EdiPartyName<'a>),
     #[asn1(context_specific = "6", type = "IA5String")]
     Uri(&'a str),
     #[asn1(context_specific = "7", type = "OCTET STRING")]
@@ -332,6 +349,16 @@ pub struct OtherName<'a> {
     pub type_id: ObjectIdentifier,
     #[asn1(context_specific = "0")]
     pub value: AnyRef<'a>,
+}
+
+/// `EDIPartyName ::= SEQUENCE { nameAssigner [0] DirectoryString OPTIONAL,
+///     partyName [1] DirectoryString }`, EXPLICIT tags as DirectoryString is a CHOICE.
+#[derive(Sequence)]
+pub struct EdiPartyName<'a> {
+    #[asn1(context_specific = "0", optional = "true")]
+    pub name_assigner: Option<DirectoryString<'a>>,
+    #[asn1(context_specific = "1")]
+    pub party_name: DirectoryString<'a>,
 }
 
 /// `GeneralNames ::= SEQUENCE SIZE (1..MAX) OF GeneralName`
@@ -392,11 +419,38 @@ pub struct PolicyInformation<'a> {
     pub policy_qualifiers: Option<Vec<PolicyQualifierInfo<'a>>>,
 }
 
-/// `PolicyQualifierInfo ::= SEQUENCE { policyQualifierId, qualifier ANY }`
+/// `PolicyQualifierInfo ::= SEQUENCE { policyQualifierId, qualifier ANY }`:
+/// an IA5String CPS pointer or a [`UserNotice`] by the id.
 #[derive(Sequence)]
 pub struct PolicyQualifierInfo<'a> {
     pub policy_qualifier_id: ObjectIdentifier,
     pub qualifier: AnyRef<'a>,
+}
+
+/// `UserNotice ::= SEQUENCE { noticeRef NoticeReference OPTIONAL,
+///     explicitText DisplayText OPTIONAL }`
+#[derive(Sequence)]
+pub struct UserNotice<'a> {
+    pub notice_ref: Option<NoticeReference<'a>>,
+    pub explicit_text: Option<DisplayText<'a>>,
+}
+
+/// `NoticeReference ::= SEQUENCE { organization DisplayText,
+///     noticeNumbers SEQUENCE OF INTEGER }`
+#[derive(Sequence)]
+pub struct NoticeReference<'a> {
+    pub organization: DisplayText<'a>,
+    pub notice_numbers: Vec<IntegerRef<'a>>,
+}
+
+/// `DisplayText ::= CHOICE { ia5String IA5String, visibleString VisibleString,
+///     bmpString BMPString, utf8String UTF8String }`
+#[derive(Choice)]
+pub enum DisplayText<'a> {
+    Ia5(Ia5StringRef<'a>),
+    Visible(VisibleStringRef<'a>),
+    Bmp(BmpStringRef<'a>),
+    Utf8(Utf8StringRef<'a>),
 }
 
 /// `AccessDescription ::= SEQUENCE { accessMethod OBJECT IDENTIFIER,
