@@ -147,11 +147,10 @@ fn make_fixtures(dir: &Path) -> Vec<(&'static str, Kind, Option<&'static str>)> 
     std::fs::write(ca.join("index.txt"), "").unwrap();
     std::fs::write(ca.join("serial"), "1000\n").unwrap();
     std::fs::write(ca.join("crlnumber"), "01\n").unwrap();
-    run(&[
-        "req", "-x509", "-config", "openssl.cnf", "-extensions", "leaf", "-nodes", "-days", "30", "-newkey",
-        "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-keyout", "ca/ca.key", "-subj", "/CN=tavrin CA", "-out",
-        "ca/ca.pem",
-    ]);
+    let ca_key = "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout ca/ca.key -subj /CN=tavrin-CA -out ca/ca.pem";
+    run(&format!("req -x509 -config openssl.cnf -extensions leaf -nodes -days 30 {ca_key}")
+        .split(' ')
+        .collect::<Vec<_>>());
     let revocations: [(&str, &[&str]); 3] = [
         ("one", &["-crl_reason", "superseded"]),
         ("two", &["-crl_compromise", "20240102030405Z"]),
@@ -312,7 +311,12 @@ fn faulty_bytes_fail_at_their_offset() {
     let country = find(&der, &[0x06, 0x03, 0x55, 0x04, 0x06, 0x13, 0x02]) + 7;
     let cases: [(&str, usize, u8, &str); 5] = [
         // BOOLEAN TRUE must be 0xFF in DER.
-        ("critical 0x01", critical, 0x01, "BOOLEAN must be 0x00 or 0xFF"),
+        (
+            "critical 0x01",
+            critical,
+            0x01,
+            "read as a certificate (the furthest of the four types): BOOLEAN must be 0x00 or 0xFF",
+        ),
         // More than 7 unused bits, inside the extension's OCTET STRING.
         ("unused bits", key_usage, 0x08, "invalid BIT STRING unused bits (in extension ku)"),
         // '@' is not in the PrintableString repertoire.
@@ -320,7 +324,12 @@ fn faulty_bytes_fail_at_their_offset() {
         // A byte outside ASCII in the CPS pointer.
         ("qualifier", cps, 0xE9, "character not allowed in IA5String (in policy qualifier, extension cp)"),
         // The outer SEQUENCE tag made a SET.
-        ("outer tag", 0, 0x31, "(the furthest of the four types): unexpected tag SET (expected SEQUENCE)"),
+        (
+            "outer tag",
+            0,
+            0x31,
+            "not a certificate, CRL, request or private key: unexpected tag SET (expected SEQUENCE)",
+        ),
     ];
     for (what, at, byte, reason) in cases {
         let mut faulty = der.clone();
@@ -357,7 +366,8 @@ fn faulty_bytes_fail_at_their_offset() {
     }
 
     // A certificate cut short, and PEM that is not base64.
-    let row = pkix::check(&Object { source: "cut".into(), kind: Some(Kind::Certificate), der: Ok(der[..200].to_vec()) });
+    let row =
+        pkix::check(&Object { source: "cut".into(), kind: Some(Kind::Certificate), der: Ok(der[..200].to_vec()) });
     assert_eq!(row.result.unwrap_err().offset, Some(1), "the outer length runs past the end");
     let blocks = pkix::pem::blocks("-----BEGIN CERTIFICATE-----\nMII*\n-----END CERTIFICATE-----\n");
     assert!(blocks[0].der.as_ref().unwrap_err().contains("invalid base64 character '*'"));

@@ -206,7 +206,12 @@ fn decode_at<'a, T: Decode<'a> + Encode>(bytes: &'a [u8], base: usize, what: &st
 
 /// Runs `f` over the whole element (tag, length, content) of `any`, whose
 /// content lies in `whole`, with the offset of the element in `whole`.
-fn with_element<T>(any: &AnyRef<'_>, whole: &[u8], what: &str, f: impl FnOnce(&[u8], usize) -> Result<T, Failure>) -> Result<T, Failure> {
+fn with_element<T>(
+    any: &AnyRef<'_>,
+    whole: &[u8],
+    what: &str,
+    f: impl FnOnce(&[u8], usize) -> Result<T, Failure>,
+) -> Result<T, Failure> {
     let content = offset_in(any.value(), whole);
     let element = any.to_der().map_err(|e| failure(e, content, what))?;
     f(&element, content.saturating_sub(element.len() - any.value().len()))
@@ -245,9 +250,15 @@ fn name_text(name: &Name<'_>, whole: &[u8], what: &str) -> Result<String, Failur
             let oid = atv.oid.to_string();
             let value = &atv.value;
             let text = match value.tag() {
-                tavrin::Tag::Ia5String => Some(string_text(value, whole, what, |e| Ok(Ia5StringRef::from_der(e)?.to_string()))?),
-                tavrin::Tag::VisibleString => Some(string_text(value, whole, what, |e| Ok(VisibleStringRef::from_der(e)?.to_string()))?),
-                tavrin::Tag::NumericString => Some(string_text(value, whole, what, |e| Ok(NumericStringRef::from_der(e)?.to_string()))?),
+                tavrin::Tag::Ia5String => {
+                    Some(string_text(value, whole, what, |e| Ok(Ia5StringRef::from_der(e)?.to_string()))?)
+                }
+                tavrin::Tag::VisibleString => {
+                    Some(string_text(value, whole, what, |e| Ok(VisibleStringRef::from_der(e)?.to_string()))?)
+                }
+                tavrin::Tag::NumericString => {
+                    Some(string_text(value, whole, what, |e| Ok(NumericStringRef::from_der(e)?.to_string()))?)
+                }
                 tag if DirectoryString::can_decode(tag) => {
                     Some(string_text(value, whole, what, |e| Ok(DirectoryString::from_der(e)?.text()))?)
                 }
@@ -300,7 +311,11 @@ fn bits(integer: &IntegerRef<'_>) -> usize {
 
 /// The key algorithm by name, with the RSA modulus size or the EC curve;
 /// `public_key` is the subjectPublicKey, if the object has one.
-fn key_name(algorithm: &AlgorithmIdentifier<'_>, public_key: Option<&BitStringRef<'_>>, whole: &[u8]) -> Result<String, Failure> {
+fn key_name(
+    algorithm: &AlgorithmIdentifier<'_>,
+    public_key: Option<&BitStringRef<'_>>,
+    whole: &[u8],
+) -> Result<String, Failure> {
     let oid = algorithm.algorithm.to_string();
     Ok(match oid.as_str() {
         "1.2.840.113549.1.1.1" | "1.2.840.113549.1.1.10" => {
@@ -316,7 +331,8 @@ fn key_name(algorithm: &AlgorithmIdentifier<'_>, public_key: Option<&BitStringRe
         "1.2.840.10045.2.1" => {
             let curve = match &algorithm.parameters {
                 Some(any) if any.tag() == tavrin::Tag::ObjectIdentifier => {
-                    let curve: ObjectIdentifier = any.decode_as().map_err(|e| failure(e, offset_in(any.value(), whole), "EC curve"))?;
+                    let curve: ObjectIdentifier =
+                        any.decode_as().map_err(|e| failure(e, offset_in(any.value(), whole), "EC curve"))?;
                     let curve = curve.to_string();
                     CURVES.iter().find(|(o, _)| *o == curve).map_or(curve, |(_, n)| n.to_string())
                 }
@@ -381,7 +397,10 @@ fn extension(ext: &Extension<'_>, whole: &[u8]) -> Result<String, Failure> {
         "nc" => decode_in::<NameConstraints<'_>>(value, whole, &what).map(|_| ()),
         "crldp" | "freshest" => decode_in::<Vec<DistributionPoint<'_>>>(value, whole, &what).map(|_| ()),
         "cp" => decode_in::<Vec<PolicyInformation<'_>>>(value, whole, &what).and_then(|policies| {
-            policies.iter().flat_map(|p| p.policy_qualifiers.iter().flatten()).try_for_each(|q| qualifier(q, whole, &what))
+            policies
+                .iter()
+                .flat_map(|p| p.policy_qualifiers.iter().flatten())
+                .try_for_each(|q| qualifier(q, whole, &what))
         }),
         "aki" => decode_in::<AuthorityKeyIdentifier<'_>>(value, whole, &what).map(|_| ()),
         "pc" => decode_in::<PolicyConstraints>(value, whole, &what).map(|_| ()),
@@ -462,8 +481,7 @@ fn request(der: &[u8], row: &mut Row) -> Result<(), Failure> {
         }
         for value in attribute.values.iter() {
             let content = offset_in(value.value(), der);
-            let list: Vec<Extension<'_>> =
-                value.decode_as().map_err(|e| failure(e, content, "extension request"))?;
+            let list: Vec<Extension<'_>> = value.decode_as().map_err(|e| failure(e, content, "extension request"))?;
             row.extensions.extend(extensions(Some(&list), der)?);
         }
     }
@@ -537,8 +555,14 @@ pub fn check(object: &Object) -> Row {
     }
     let mut row = best.unwrap_or_else(|| Row::new(object, None));
     if let Err(failure) = &mut row.result {
-        let kind = row.kind.map_or("", |k| k.singular());
-        failure.reason = format!("read as {kind} (the furthest of the four types): {}", failure.reason);
+        if failure.offset.unwrap_or(0) == 0 {
+            // Not even the first element fits: no kind is likelier than another.
+            row.kind = None;
+            failure.reason = format!("not a certificate, CRL, request or private key: {}", failure.reason);
+        } else {
+            let kind = row.kind.map_or("", |k| k.singular());
+            failure.reason = format!("read as {kind} (the furthest of the four types): {}", failure.reason);
+        }
     }
     row
 }

@@ -32,11 +32,8 @@ pub fn blocks(text: &str) -> Vec<Block> {
         let mut der = Err(format!("no \"-----END {label}-----\" line"));
         for (_, line) in lines.by_ref() {
             if let Some(end) = label_of(line, "-----END ") {
-                der = if end == label {
-                    decode_base64(&body)
-                } else {
-                    Err(format!("BEGIN {label} closed by END {end}"))
-                };
+                der =
+                    if end == label { decode_base64(&body) } else { Err(format!("BEGIN {label} closed by END {end}")) };
                 break;
             }
             // RFC 1421 headers ("Proc-Type: 4,ENCRYPTED") mark legacy encrypted keys.
