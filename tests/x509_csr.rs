@@ -8,7 +8,7 @@
 use std::process::Command;
 
 use tavrin::asn1::{
-    AnyRef, BitStringRef, BmpStringRef, Ia5StringRef, ObjectIdentifier, OctetStringRef, PrintableStringRef, SetOf,
+    AnyRef, BitStringRef, BmpStringRef, Ia5StringRef, ObjectIdentifier, OctetString, OctetStringRef, PrintableStringRef, SetOf,
     TeletexStringRef, UniversalStringRef, Utf8StringRef,
 };
 use tavrin::{Decode, Encode, ErrorKind, Tag, TagNumber, Tagged};
@@ -76,13 +76,13 @@ fn not_critical() -> bool {
     false
 }
 
+/// With the owned OCTET STRING, which needs no lifetime.
 #[derive(Sequence, Debug, PartialEq)]
-struct Extension<'a> {
+struct Extension {
     extn_id: ObjectIdentifier,
     #[asn1(default = "not_critical")]
     critical: bool,
-    #[asn1(type = "OCTET STRING")]
-    extn_value: &'a [u8],
+    extn_value: OctetString,
 }
 
 /// `GeneralName ::= CHOICE { ... }` (RFC 5280, IMPLICIT TAGS; `directoryName`
@@ -148,9 +148,9 @@ fn read_request(der: &[u8]) -> (Vec<String>, Vec<String>, Vec<u8>) {
         let value = attribute.values.as_slice()[0].to_der().unwrap();
         if attribute.attr_type == oid("1.2.840.113549.1.9.14") {
             // extensionRequest: Extensions ::= SEQUENCE OF Extension
-            let extensions: Vec<Extension<'_>> = Vec::from_der(&value).unwrap();
+            let extensions: Vec<Extension> = Vec::from_der(&value).unwrap();
             let ext = extensions.iter().find(|e| e.extn_id == oid("2.5.29.17")).unwrap();
-            san = Some(ext.extn_value.to_vec());
+            san = Some(ext.extn_value.as_bytes().to_vec());
         } else {
             let text = DirectoryString::from_der(&value).unwrap();
             assert!(matches!(text, DirectoryString::Bmp(_)), "{text:?}");

@@ -19,6 +19,7 @@ use common::{hex, rejects, roundtrip};
 /// bmpString BMPString }`, borrowed.
 #[derive(Choice, Clone, Copy, Debug, PartialEq, Eq)]
 enum DirectoryString<'a> {
+    #[asn1(type = "TeletexString")]
     Teletex(TeletexStringRef<'a>),
     #[asn1(type = "PrintableString")]
     Printable(PrintableStringRef<'a>),
@@ -73,6 +74,8 @@ fn directory_string_picks_each_alternative() {
         assert_eq!(value.tag(), Tag::from_octet(der[0]).unwrap());
         assert_eq!(value.to_der().unwrap(), der);
     }
+    // Teletex content is kept as octets, whatever they are.
+    roundtrip(&hex("14 01 E9"), &DirectoryString::Teletex(TeletexStringRef::new(&[0xE9u8]).unwrap()));
     // A VisibleString is no DirectoryString; a surrogate is no BMPString.
     rejects::<DirectoryString<'_>>(&hex("1A 01 41"), ErrorKind::TagUnexpected { expected: None, actual: Tag::VisibleString });
     rejects::<DirectoryString<'_>>(&hex("1E 02 D8 00"), ErrorKind::CharacterInvalid { tag: Tag::BmpString });

@@ -462,6 +462,20 @@ byte_string!(
     VideotexStringRef, Tag::VideotexString
 );
 
+// A string of these types converts into one of any of them as its octets, so
+// that a field or variant of the runtime type can name its own type keyword.
+impl ByteStringContent for TeletexStringRef<'_> {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        Ok(self.inner)
+    }
+}
+
+impl ByteStringContent for VideotexStringRef<'_> {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        Ok(self.inner)
+    }
+}
+
 /// OCTET STRING: any octets.
 #[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
 pub struct OctetStringRef<'a> {
