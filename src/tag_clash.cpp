@@ -28,11 +28,12 @@ bool has_type_or_const_params(const Generics& generics) {
 
 // `tokens` as a free constant can name them: the item's lifetimes become
 // `'static` (a constant has no lifetime parameters, and a type's tags do not
-// depend on them). Empty when they name `Self`, which a free constant cannot.
+// depend on them). Empty when they name `Self`, which a free constant cannot,
+// or bind lifetimes of their own (`for<'a>`), which may shadow the item's.
 TokenStream outside_the_item(TokenRange tokens, const std::vector<std::string>& lifetimes) {
     TokenStream out = tokens.to_stream();
     for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i].is_ident("Self")) return {};
+        if (out[i].is_ident("Self") || out[i].is_ident("for")) return {};
         if (out[i].is_punct('\'') && i + 1 < out.size() && out[i + 1].kind == TokenKind::Ident) {
             for (const std::string& name : lifetimes) {
                 if (out[i + 1].text == name) out[i + 1] = make_ident("static");
