@@ -79,7 +79,7 @@ TokenStream DeriveChoice::to_tokens() const {
     // check of the types that hold it. A generic enum's tags may depend on
     // its parameters: it has none.
     if (!tag_clash.generic) {
-        TokenStream tag_set = tag_clash.tag_set();
+        TokenStream tag_set = tag_set_union(tags);
         quote_into(out,
                    "#[automatically_derived]"
                    "impl<$type_lifetime> @DecodeTags for $ident<$type_lifetime> {"

@@ -26,18 +26,25 @@ bool has_type_or_const_params(const Generics& generics) {
     return false;
 }
 
-// `tokens` as a free constant can name them: the item's lifetimes become
+// Whether a free constant can name `tokens`: not when they name `Self`, nor
+// when they bind lifetimes of their own (`for<'a>`), which may shadow the
+// item's.
+bool nameable(TokenRange tokens) {
+    for (const Token* t = tokens.begin; t != tokens.end; ++t) {
+        if (t->is_ident("Self") || t->is_ident("for")) return false;
+    }
+    return true;
+}
+
+// `tokens` as a free constant names them: the item's lifetimes become
 // `'static` (a constant has no lifetime parameters, and a type's tags do not
-// depend on them). Empty when they name `Self`, which a free constant cannot,
-// or bind lifetimes of their own (`for<'a>`), which may shadow the item's.
+// depend on them).
 TokenStream outside_the_item(TokenRange tokens, const std::vector<std::string>& lifetimes) {
     TokenStream out = tokens.to_stream();
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i].is_ident("Self") || out[i].is_ident("for")) return {};
-        if (out[i].is_punct('\'') && i + 1 < out.size() && out[i + 1].kind == TokenKind::Ident) {
-            for (const std::string& name : lifetimes) {
-                if (out[i + 1].text == name) out[i + 1] = make_ident("static");
-            }
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        if (!out[i].is_punct('\'') || out[i + 1].kind != TokenKind::Ident) continue;
+        for (const std::string& name : lifetimes) {
+            if (out[i + 1].text == name) out[i + 1] = make_ident("static");
         }
     }
     return out;
@@ -69,10 +76,20 @@ std::string clash_message(bool choice, const Component& first, const Component& 
            " would be decoded as " + name(first.ident);
 }
 
-// The set of a known tag, or of the tag expression of a Rust type's tags.
-TokenStream known_set(const Tag& tag) {
-    TokenStream t = tag.to_tokens();
-    return quote("@TagSet::of($tag)", {{"tag", t}});
+// A constant `TagSet` expression of the component's tags.
+TokenStream set_of(const Component& c, bool choice) {
+    if (!c.tag) {
+        return choice ? quote("@TagSet::of(<$path as @FixedTag>::TAG)", {{"path", c.type}})
+                      : quote("<@DecodeTagsOf<$type>>::TAGS", {{"type", c.type}});
+    }
+    if (c.tag->kind == Tag::Kind::Universal) {
+        TokenStream tag = asn1_type_tag(c.tag->universal);
+        return quote("@TagSet::of($tag)", {{"tag", tag}});
+    }
+    // The constructed bit does not count.
+    Token number = make_ident("N" + c.tag->number.to_string());
+    return quote("@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })",
+                 {{"number", number}});
 }
 
 // Records `(first, second)`: an error now when both tags are known, else a
@@ -84,8 +101,21 @@ Status consider(TagClashCheck& check, std::size_t first, std::size_t second) {
         if (same_tag(*a.tag, *b.tag)) return error_at(b.ident, clash_message(check.choice, a, b, &*a.tag));
         return ok_status();
     }
-    if (!check.generic && !a.set.empty() && !b.set.empty()) check.pairs.push_back({first, second});
+    if (!check.generic && (a.tag || a.nameable) && (b.tag || b.nameable)) check.pairs.push_back({first, second});
     return ok_status();
+}
+
+// Gives the components of `pairs` whose tags come from types the tokens of
+// those types (`types`, one per component), as the constant names them.
+void take_types(TagClashCheck& check, const std::vector<TokenRange>& types, const Generics& generics) {
+    if (check.pairs.empty()) return;
+    std::vector<std::string> lifetimes = lifetime_names(generics);
+    for (const TagClashCheck::Pair& p : check.pairs) {
+        for (std::size_t i : {p.first, p.second}) {
+            Component& c = check.components[i];
+            if (!c.tag && c.type.empty()) c.type = outside_the_item(types[i], lifetimes);
+        }
+    }
 }
 
 const Token* skip_invisible(TokenRange* type) {
@@ -116,10 +146,10 @@ bool is_option_type(TokenRange type) {
 Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const std::vector<SequenceField>& fields) {
     TagClashCheck check;
     check.generic = has_type_or_const_params(generics);
-    std::vector<std::string> lifetimes = lifetime_names(generics);
+    std::vector<TokenRange> types;
     for (const SequenceField& field : fields) {
         const FieldAttrs& attrs = field.attrs;
-        Component c{field.ident, nullptr, std::nullopt, {}};
+        Component c{field.ident, nullptr, std::nullopt, false, {}};
         if (attrs.default_fn) {
             c.presence = "DEFAULT";
         } else if (attrs.optional) {
@@ -133,11 +163,10 @@ Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const st
             // The field decodes as its type does; an `Option` is absent when
             // the next tag is not one of its inner type's.
             if (c.presence == nullptr && is_option_type(TokenRange(field.field_type))) c.presence = "OPTIONAL";
-            TokenStream type = outside_the_item(TokenRange(field.field_type), lifetimes);
-            if (!type.empty()) c.set = quote("<@DecodeTagsOf<$type>>::TAGS", {{"type", type}});
+            c.nameable = nameable(TokenRange(field.field_type));
         }
-        if (c.tag) c.set = known_set(*c.tag);
         check.components.push_back(std::move(c));
+        types.push_back(TokenRange(field.field_type));
     }
     // Each field against the optional ones of the run it ends or continues:
     // those after the last required field before it.
@@ -146,6 +175,7 @@ Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const st
         for (std::size_t first = run_start; first < second; ++first) TVR_TRY(consider(check, first, second));
         if (check.components[second].presence == nullptr) run_start = second + 1;
     }
+    take_types(check, types, generics);
     return check;
 }
 
@@ -153,30 +183,28 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
     TagClashCheck check;
     check.choice = true;
     check.generic = has_type_or_const_params(generics);
-    std::vector<std::string> lifetimes = lifetime_names(generics);
+    std::vector<TokenRange> types;
     for (const ChoiceVariant& variant : variants) {
-        Component c{variant.ident, nullptr, std::nullopt, {}};
+        Component c{variant.ident, nullptr, std::nullopt, false, {}};
         if (const Tag* tag = variant.tag.tag()) {
             c.tag = *tag;
-            c.set = known_set(*tag);
+            types.emplace_back();
         } else {
-            TokenStream path = outside_the_item(TokenRange(*variant.tag.path()), lifetimes);
-            if (!path.empty()) c.set = quote("@TagSet::of(<$path as @FixedTag>::TAG)", {{"path", path}});
+            types.push_back(TokenRange(*variant.tag.path()));
+            c.nameable = nameable(types.back());
         }
         check.components.push_back(std::move(c));
     }
     for (std::size_t second = 0; second < check.components.size(); ++second) {
         for (std::size_t first = 0; first < second; ++first) TVR_TRY(consider(check, first, second));
     }
+    take_types(check, types, generics);
     return check;
 }
 
-TokenStream TagClashCheck::tag_set() const {
-    TokenStream sets = quote("@TagSet::NONE");
-    for (const Component& c : components) {
-        if (!c.set.empty()) quote_into(sets, ".union($set)", {{"set", c.set}});
-    }
-    return sets;
+TokenStream tag_set_union(const std::vector<TokenStream>& tags) {
+    TokenStream list = join(tags, ',');
+    return quote("@TagSet::of_all(&[$tags])", {{"tags", list}});
 }
 
 TokenStream TagClashCheck::to_tokens() const {
@@ -191,26 +219,33 @@ TokenStream TagClashCheck::to_tokens() const {
         for (const Pair& p : pairs) used |= p.first == i || p.second == i;
         if (!used) continue;
         index[i] = sets.size();
-        sets.push_back(components[i].set);
+        sets.push_back(set_of(components[i], choice));
     }
     TokenStream checks;
     for (const Pair& p : pairs) {
         const Component& second = components[p.second];
-        TokenStream message{make_literal(string_literal(clash_message(choice, components[p.first], second, nullptr)))};
-        // The panic carries the later component's span: the compiler
-        // reports the failed evaluation there.
-        TokenStream panic = quote("::core::panic!($message)", {{"message", message}});
-        respan(panic, second.ident.span);
-        quote_into(checks, "if tags[$a].intersects(tags[$b]) { $panic }",
+        Token message = make_literal(string_literal(clash_message(choice, components[p.first], second, nullptr)));
+        std::size_t start = checks.size();
+        quote_into(checks, "if tags[$a].intersects(tags[$b]) { ::core::panic!($message) }",
                    {{"a", make_literal(std::to_string(index[p.first]))},
                     {"b", make_literal(std::to_string(index[p.second]))},
-                    {"panic", panic}});
+                    {"message", message}});
+        // The panic, from its `::` to its `)`, carries the later component's
+        // span: the compiler reports the failed evaluation there.
+        std::size_t panic = start;
+        while (!checks[panic + 2].is_ident("core")) ++panic;
+        for (std::size_t i = panic; i + 1 < checks.size(); ++i) checks[i].span = second.ident.span;
     }
     TokenStream list = join(sets, ',');
-    const char* fallback = choice ? "" : "#[allow(unused_imports)] use @DecodeTagsFallback as _;";
-    TokenStream use = quote(fallback);
-    quote_into(out, "const _: () = { $use let tags = [$sets]; $checks };",
-               {{"use", use}, {"sets", list}, {"checks", checks}});
+    // A field's type reaches its tags through a fallback for types that
+    // declare none; an alternative's type is always a `FixedTag`.
+    const char* text = choice ? "const _: () = { let tags = [$sets]; $checks };"
+                              : "const _: () = {"
+                                "    #[allow(unused_imports)] use @DecodeTagsFallback as _;"
+                                "    let tags = [$sets];"
+                                "    $checks"
+                                "};";
+    quote_into(out, text, {{"sets", list}, {"checks", checks}});
     return out;
 }
 

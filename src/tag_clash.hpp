@@ -32,7 +32,9 @@ struct TagClashCheck {
         Token ident;
         const char* presence;     // "OPTIONAL", "DEFAULT", or null when required
         std::optional<Tag> tag;   // known when the derive runs
-        TokenStream set;          // otherwise a constant `TagSet` expression; empty when unknown
+        // Otherwise from a type: the field's, or the alternative's path.
+        bool nameable;            // a free constant can name the type
+        TokenStream type;         // the type as the constant names it, for components of `pairs`
     };
     // Two components whose tags the compiler compares: `second` is
     // reported, naming `first`.
@@ -51,12 +53,13 @@ struct TagClashCheck {
     // Likewise for an enum's alternatives.
     static Result<TagClashCheck> choice_of(const Generics& generics, const std::vector<ChoiceVariant>& variants);
 
-    // A CHOICE's tags for its `DecodeTags`: the union of its alternatives'.
-    TokenStream tag_set() const;
-
     // The constant that compares the tags of `pairs`; nothing without pairs.
     TokenStream to_tokens() const;
 };
+
+// A CHOICE's tags for its `DecodeTags`: the union of its alternatives' tag
+// expressions.
+TokenStream tag_set_union(const std::vector<TokenStream>& tags);
 
 // Whether `type` is written as `Option<...>` (possibly `std::option::` or
 // `core::option::`), which decodes as absent when the next tag is not its

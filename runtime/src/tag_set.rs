@@ -43,6 +43,17 @@ impl TagSet {
         }
     }
 
+    /// The set of the tags in `tags`.
+    pub const fn of_all(tags: &[Tag]) -> TagSet {
+        let mut set = TagSet::NONE;
+        let mut i = 0;
+        while i < tags.len() {
+            set = set.union(TagSet::of(tags[i]));
+            i += 1;
+        }
+        set
+    }
+
     /// The tags of either set.
     pub const fn union(self, other: TagSet) -> TagSet {
         TagSet { bits: self.bits | other.bits }
@@ -180,7 +191,8 @@ mod tests {
                 assert!(!set.contains(tag), "{set:?} {tag}");
             }
         }
-        assert_eq!(TagSet::of(Tag::Integer).union(TagSet::of(Tag::Boolean)).union(TagSet::NONE),
-                   TagSet::of(Tag::Boolean).union(TagSet::of(Tag::Integer)));
+        const BOTH: TagSet = TagSet::of_all(&[Tag::Integer, Tag::Boolean, Tag::Integer]);
+        assert_eq!(BOTH, TagSet::of(Tag::Boolean).union(TagSet::of(Tag::Integer)).union(TagSet::NONE));
+        assert_eq!(TagSet::of_all(&[]), TagSet::NONE);
     }
 }

@@ -43,8 +43,9 @@ std::string impls(const std::string& lifetime, const std::string& type_lifetime,
 // union of `tags`.
 std::string decode_tags(const std::string& type_lifetime, const std::string& ident,
                         const std::vector<std::string>& tags) {
-    std::string set = "::tavrin::TagSet::NONE";
-    for (const std::string& tag : tags) set += ".union(::tavrin::TagSet::of(" + tag + "))";
+    std::string set = "::tavrin::TagSet::of_all(&[";
+    for (std::size_t i = 0; i < tags.size(); ++i) set += (i > 0 ? "," : "") + tags[i];
+    set += "])";
     return " #[automatically_derived] impl<" + type_lifetime + "> ::tavrin::DecodeTags for " + ident + "<" +
            type_lifetime + "> { const TAGS: ::tavrin::TagSet = " + set + "; }";
 }

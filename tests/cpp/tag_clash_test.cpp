@@ -178,7 +178,7 @@ TEST(TagClash, SequenceComparesTypesWhenTheCrateBuilds) {
     EXPECT_EQ(tag_check(out),
               "const_:()={#[allow(unused_imports)]use::tavrin::DecodeTagsFallbackas_;"
               "lettags=[<::tavrin::DecodeTagsOf<u8>>::TAGS,<::tavrin::DecodeTagsOf<Option<Foo<'static>>>>::TAGS,"
-              "::tavrin::TagSet::of(::tavrin::Tag::ContextSpecific{constructed:false,number:::tavrin::TagNumber::N0,})];"
+              "::tavrin::TagSet::of(::tavrin::Tag::ContextSpecific{constructed:false,number:::tavrin::TagNumber::N0})];"
               "iftags[0].intersects(tags[1]){::core::panic!(" + message("beta", "DEFAULT", "alpha") + ")}"
               "iftags[0].intersects(tags[2]){::core::panic!(" + message("gamma", "DEFAULT", "alpha") + ")}"
               "iftags[1].intersects(tags[2]){::core::panic!(" + message("gamma", "OPTIONAL", "beta") + ")}};");
