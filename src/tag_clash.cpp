@@ -105,8 +105,8 @@ Status consider(TagClashCheck& check, std::size_t first, std::size_t second) {
     return ok_status();
 }
 
-// Gives the components of `pairs` whose tags come from types the tokens of
-// those types (`types`, one per component), as the constant names them.
+// Fills in `type` for each component of `pairs` whose tag comes from its
+// type, from `types` (one range per component).
 void take_types(TagClashCheck& check, const std::vector<TokenRange>& types, const Generics& generics) {
     if (check.pairs.empty()) return;
     std::vector<std::string> lifetimes = lifetime_names(generics);

@@ -109,6 +109,8 @@ TEST(DeriveChoice, NoVariantsGiveEmptyLists) {
                             impls("'__tavrin_lifetime", "", "Never", "", "", "", "", "") + decode_tags("", "Never", {})));
 }
 
+// Tags from types are compared only when the user's crate builds (see
+// tag_clash_test.cpp), so the derive itself accepts `First` and `Third`.
 TEST(DeriveChoice, ArmsInDeclarationOrderAndSameTagsAccepted) {
     Derived d(R"~(enum E<'a> {
         First(bool),
