@@ -15,6 +15,7 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
         TVR_ASSIGN(ChoiceVariant v, ChoiceVariant::new_(variant, type_attrs));
         model.variants.push_back(std::move(v));
     }
+    TVR_ASSIGN(model.tag_clash, TagClashCheck::choice_of(item.generics, model.variants));
     return model;
 }
 
@@ -74,6 +75,19 @@ TokenStream DeriveChoice::to_tokens() const {
                "    }"
                "}",
                holes);
+    // Beside the CHOICE's tag test, its tags as a constant, for the tag
+    // check of the types that hold it. A generic enum's tags may depend on
+    // its parameters: it has none.
+    if (!tag_clash.generic) {
+        TokenStream tag_set = tag_set_union(tags);
+        quote_into(out,
+                   "#[automatically_derived]"
+                   "impl<$type_lifetime> @DecodeTags for $ident<$type_lifetime> {"
+                   "    const TAGS: @TagSet = $tag_set;"
+                   "}",
+                   {{"type_lifetime", lifetimes.type_lifetime}, {"ident", ident}, {"tag_set", tag_set}});
+    }
+    append(out, tag_clash.to_tokens());
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "choice/variant.hpp"
 #include "syntax/generics.hpp"
 #include "syntax/item.hpp"
+#include "tag_clash.hpp"
 
 namespace tavrin {
 
@@ -17,6 +18,7 @@ struct DeriveChoice {
     // every other generic parameter and the where clause are dropped.
     KeptLifetime lifetimes;
     std::vector<ChoiceVariant> variants;
+    TagClashCheck tag_clash = {};  // alternatives of one tag
 
     static Result<DeriveChoice> new_(DeriveItem item);
 

@@ -78,6 +78,33 @@ use std::ffi::c_void;
 /// Of the enum's generic parameters only the first lifetime is kept. Mistakes
 /// are compile errors at the offending tokens.
 ///
+/// # Ambiguous alternatives
+///
+/// The alternatives must have distinct tags, compared by class and number
+/// (the constructed bit does not tell two tags apart, as in ASN.1). Two
+/// alternatives with one tag are a compile error at the later one, naming
+/// the earlier one: from the derive when both tags are written in the
+/// attributes (`context_specific`, `type`), and while the crate builds when a
+/// tag comes from a variant's type.
+///
+/// The derive also implements `tavrin::DecodeTags`, the union of the
+/// alternatives' tags, so that a SEQUENCE holding the CHOICE in an `Option`
+/// is checked as well. Not checked, and without `DecodeTags`: an enum with
+/// type or const parameters, whose alternatives' types are known only where
+/// it is used. Alternatives whose type names `Self` or binds lifetimes of its
+/// own (`for<'x>`) are left out of the check.
+///
+/// ```compile_fail
+/// use tavrin_derive::Choice;
+///
+/// // Both are INTEGERs: fails to compile at `Large`.
+/// #[derive(Choice)]
+/// enum Number {
+///     Small(u8),
+///     Large(i64),
+/// }
+/// ```
+///
 /// # Example
 ///
 /// ```
@@ -285,6 +312,47 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// that ASN.1 type's runtime type and converted into the field's type
 /// (`SystemTime` or `DateTime` for the times, `&'a str` for the character
 /// strings, `&'a [u8]` for OCTET STRING).
+///
+/// # Ambiguous fields
+///
+/// The decoder tells an absent field from a present one by the next tag, so
+/// an OPTIONAL or DEFAULT field (`optional`, `default`, or a field whose type
+/// is written `Option<...>`) must have no tag that a field after it can have,
+/// up to and including the next required field. Tags are compared by class
+/// and number (the constructed bit does not tell two tags apart, as in
+/// ASN.1). A clash is a compile error at the later field, naming the earlier
+/// one:
+///
+/// - tags written in the attributes (`context_specific`, `type`) are compared
+///   by the derive;
+/// - a tag that comes from a field's type is compared while the crate builds,
+///   through `tavrin::DecodeTags`: a `FixedTag` type has its tag, an `Option`
+///   the tags of its inner type, a derived CHOICE those of its alternatives.
+///   A type that declares no tags, or that accepts any (`AnyRef`), never
+///   clashes.
+///
+/// Not checked: the field types of a struct with type or const parameters,
+/// which are known only where it is used (tags written in the attributes are
+/// still compared); field types that name `Self` or bind lifetimes of their
+/// own (`for<'x>`); and an `Option` behind a type alias, whose field counts as
+/// required.
+///
+/// ```compile_fail
+/// use tavrin_derive::Sequence;
+///
+/// fn one() -> u8 {
+///     1
+/// }
+///
+/// // `version INTEGER DEFAULT 1, serial INTEGER`: without a version, the
+/// // serial number would be read as one. Fails to compile at `serial`.
+/// #[derive(Sequence)]
+/// struct Certificate {
+///     #[asn1(default = "one")]
+///     version: u8,
+///     serial: u64,
+/// }
+/// ```
 ///
 /// # Example
 ///

@@ -7,6 +7,8 @@ static constexpr std::string_view kItems[] = {
     // traits
     "Decode", "DecodeValue", "Encode", "EncodeValue", "EncodeRef", "Reader", "Writer", "Sequence", "Choice", "Tagged",
     "FixedTag", "ValueOrd", "DerOrd",
+    // the tags that types decode, for the check of ambiguous definitions
+    "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet",
     // types
     "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode",
     // the module of ASN.1 types

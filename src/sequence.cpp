@@ -16,6 +16,7 @@ Result<DeriveSequence> DeriveSequence::new_(DeriveItem item) {
         TVR_ASSIGN(SequenceField f, SequenceField::new_(field, type_attrs));
         model.fields.push_back(std::move(f));
     }
+    TVR_ASSIGN(model.tag_clash, TagClashCheck::sequence(model.generics, model.fields));
     return model;
 }
 
@@ -75,6 +76,7 @@ TokenStream DeriveSequence::to_tokens() const {
                "}",
                holes);
     quote_into(out, "impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}", holes);
+    append(out, tag_clash.to_tokens());
     return out;
 }
 

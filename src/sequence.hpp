@@ -5,6 +5,7 @@
 
 #include "sequence/field.hpp"
 #include "syntax/item.hpp"
+#include "tag_clash.hpp"
 
 namespace tavrin {
 
@@ -12,6 +13,7 @@ struct DeriveSequence {
     Token ident;
     Generics generics;
     std::vector<SequenceField> fields;
+    TagClashCheck tag_clash = {};  // fields that the decoder could not tell apart
 
     static Result<DeriveSequence> new_(DeriveItem item);
 

@@ -5,7 +5,7 @@
 use std::fmt::Debug;
 use std::time::{Duration, SystemTime, UNIX_EPOCH};
 
-use tavrin::asn1::{DateTime, SetOf, UtcTime};
+use tavrin::asn1::{DateTime, Null, SetOf, UtcTime};
 use tavrin::{Decode, Encode, EncodeValue, ErrorKind, Length, Tag, TagNumber, Tagged};
 use tavrin_derive::Sequence;
 
@@ -45,7 +45,7 @@ struct Defaults {
     version: u8,
     #[asn1(default = "Default::default")]
     critical: bool,
-    tail: Option<u8>,
+    tail: Option<Null>,
 }
 
 #[test]
@@ -69,14 +69,14 @@ fn plain_optional_and_default_fields() {
         ("30 00", Defaults { version: 2, critical: false, tail: None }),
         ("30 03 | 02 01 03", Defaults { version: 3, critical: false, tail: None }),
         ("30 03 | 01 01 FF", Defaults { version: 2, critical: true, tail: None }),
-        ("30 09 | 02 01 00 | 01 01 FF | 02 01 02", Defaults { version: 0, critical: true, tail: Some(2) }),
+        ("30 08 | 02 01 00 | 01 01 FF | 05 00", Defaults { version: 0, critical: true, tail: Some(Null) }),
     ];
     for (der, value) in &cases {
         roundtrip(&hex(der), value);
     }
-    // An INTEGER after an absent DEFAULT INTEGER is taken for the DEFAULT, as
-    // the definition `version INTEGER DEFAULT 2, tail INTEGER OPTIONAL` says.
-    roundtrip(&hex("30 03 | 02 01 09"), &Defaults { version: 9, critical: false, tail: None });
+    // Both DEFAULTs absent, the OPTIONAL present. (An OPTIONAL INTEGER after
+    // the DEFAULT INTEGER would be ambiguous, and does not compile.)
+    roundtrip(&hex("30 02 | 05 00"), &Defaults { version: 2, critical: false, tail: Some(Null) });
 }
 
 #[test]

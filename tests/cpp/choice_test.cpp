@@ -39,6 +39,17 @@ std::string impls(const std::string& lifetime, const std::string& type_lifetime,
            " match self { " + tag_arms + " } } }";
 }
 
+// The CHOICE's tags as a constant, beside the four implementations: the
+// union of `tags`.
+std::string decode_tags(const std::string& type_lifetime, const std::string& ident,
+                        const std::vector<std::string>& tags) {
+    std::string set = "::tavrin::TagSet::of_all(&[";
+    for (std::size_t i = 0; i < tags.size(); ++i) set += (i > 0 ? "," : "") + tags[i];
+    set += "])";
+    return " #[automatically_derived] impl<" + type_lifetime + "> ::tavrin::DecodeTags for " + ident + "<" +
+           type_lifetime + "> { const TAGS: ::tavrin::TagSet = " + set + "; }";
+}
+
 // ---- the derive --------------------------------------------------------
 
 TEST(DeriveChoice, TimeOfUniversalAlternatives) {
@@ -57,7 +68,8 @@ TEST(DeriveChoice, TimeOfUniversalAlternatives) {
               "Self::GeneralTime(variant) => ::tavrin::asn1::GeneralizedTime::try_from(variant)?.encode_value(encoder),",
               "Self::UtcTime(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.value_len(),"
               "Self::GeneralTime(variant) => ::tavrin::asn1::GeneralizedTime::try_from(variant)?.value_len(),",
-              "Self::UtcTime(_) => ::tavrin::Tag::UtcTime, Self::GeneralTime(_) => ::tavrin::Tag::GeneralizedTime,")));
+              "Self::UtcTime(_) => ::tavrin::Tag::UtcTime, Self::GeneralTime(_) => ::tavrin::Tag::GeneralizedTime,") +
+            decode_tags("", "Time", {"::tavrin::Tag::UtcTime", "::tavrin::Tag::GeneralizedTime"})));
 }
 
 TEST(DeriveChoice, OnlyTheFirstLifetimeIsKept) {
@@ -65,15 +77,16 @@ TEST(DeriveChoice, OnlyTheFirstLifetimeIsKept) {
         const char* decl;
         const char* lifetime;
         const char* type_lifetime;
+        bool generic;  // no tags as a constant: they could depend on the parameters
     };
     const Case cases[] = {
-        {"enum E { A(u8) }", "'__tavrin_lifetime", ""},
-        {"enum E<> { A(u8) }", "'__tavrin_lifetime", ""},
-        {"enum E<'a> { A(u8) }", "'a", "'a"},
-        {"enum E<'a,> { A(u8) }", "'a", "'a"},
-        {"enum E<'a, 'b: 'a> { A(u8) }", "'a", "'a"},
-        {"enum E<#[cfg(all())] 'x: 'static, T: Clone = u8, const N: usize> where T: Copy { A(u8) }", "'x", "'x"},
-        {"enum E<T> where T: Copy { A(u8) }", "'__tavrin_lifetime", ""},
+        {"enum E { A(u8) }", "'__tavrin_lifetime", "", false},
+        {"enum E<> { A(u8) }", "'__tavrin_lifetime", "", false},
+        {"enum E<'a> { A(u8) }", "'a", "'a", false},
+        {"enum E<'a,> { A(u8) }", "'a", "'a", false},
+        {"enum E<'a, 'b: 'a> { A(u8) }", "'a", "'a", false},
+        {"enum E<#[cfg(all())] 'x: 'static, T: Clone = u8, const N: usize> where T: Copy { A(u8) }", "'x", "'x", true},
+        {"enum E<T> where T: Copy { A(u8) }", "'__tavrin_lifetime", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decl);
@@ -84,16 +97,20 @@ TEST(DeriveChoice, OnlyTheFirstLifetimeIsKept) {
             impls(c.lifetime, c.type_lifetime, "E", "<u8 as ::tavrin::FixedTag>::TAG",
                   "<u8 as ::tavrin::FixedTag>::TAG => Ok(Self::A(reader.decode()?)),",
                   "Self::A(variant) => variant.encode_value(encoder),", "Self::A(variant) => variant.value_len(),",
-                  "Self::A(_) => <u8 as ::tavrin::FixedTag>::TAG,")));
+                  "Self::A(_) => <u8 as ::tavrin::FixedTag>::TAG,") +
+                (c.generic ? "" : decode_tags(c.type_lifetime, "E", {"<u8 as ::tavrin::FixedTag>::TAG"}))));
     }
 }
 
 TEST(DeriveChoice, NoVariantsGiveEmptyLists) {
     Derived d("enum Never {}");
     ASSERT_TRUE(d.model) << d.model.error().message;
-    EXPECT_TRUE(same_tokens(d.model->to_tokens(), impls("'__tavrin_lifetime", "", "Never", "", "", "", "", "")));
+    EXPECT_TRUE(same_tokens(d.model->to_tokens(),
+                            impls("'__tavrin_lifetime", "", "Never", "", "", "", "", "") + decode_tags("", "Never", {})));
 }
 
+// Tags from types are compared only when the user's crate builds (see
+// tag_clash_test.cpp), so the derive itself accepts `First` and `Third`.
 TEST(DeriveChoice, ArmsInDeclarationOrderAndSameTagsAccepted) {
     Derived d(R"~(enum E<'a> {
         First(bool),
@@ -138,8 +155,13 @@ TEST(DeriveChoice, SplicedTokensKeepTheirSpans) {
     TokenStream out = d.model->to_tokens();
     for (const Token& t : out) {
         if (t.span == kCallSite || t.kind == TokenKind::Open || t.kind == TokenKind::Close) continue;
-        EXPECT_EQ(d.src.text_of(t.span), t.text);
         EXPECT_NE(t.text, "m") << "only the first lifetime is used";
+        // The tag check's `::core::panic!("...")` is spanned at the
+        // alternative it would report, so that the compiler points there.
+        bool panic_token = t.text == ":" || t.text == "core" || t.text == "panic" || t.text == "!" ||
+                           t.kind == TokenKind::Literal;
+        if (d.src.text_of(t.span) == "Plain" && panic_token) continue;
+        EXPECT_EQ(d.src.text_of(t.span), t.text);
     }
     for (const char* name : {"Name", "n", "Tagged", "Plain", "my", "Path"}) {
         bool found = false;

@@ -142,18 +142,19 @@ pub enum Qualified {
     Picked(<u8 as Pick>::Out),
 }
 
-/// CHOICE values as SEQUENCE fields.
+/// CHOICE values as SEQUENCE fields. (`by_path` can be a UTCTime, so it
+/// cannot follow the OPTIONAL `not_after`.)
 #[derive(Sequence)]
 pub struct Validity<'a> {
     /// not_before
     pub not_before: Time,
+    /// by_path
+    pub by_path: ByPath<'a>,
     /// not_after
     pub not_after: Option<Time>,
     /// tagged
     #[asn1(context_specific = "0", optional = "true")]
     pub tagged: Option<Tagged<'a>>,
-    /// by_path
-    pub by_path: ByPath<'a>,
 }
 
 /// Uses every type so that nothing is dead.

@@ -1,0 +1,198 @@
+//! The tags a type can decode, as constants, so that a derived SEQUENCE or
+//! CHOICE can check at compile time that its decoder tells its components
+//! apart.
+//!
+//! A tag counts here by class and number; its constructed bit does not, as in
+//! ASN.1, where two components with the same class and number are ambiguous
+//! whatever their encodings. (The decoders agree: a context-specific element
+//! with the right number and the wrong constructed bit is an error, not the
+//! absence of a field.)
+//!
+//! A set lists the tags known to be possible. A type whose tags are unknown
+//! (one that accepts any tag, such as [`AnyRef`](crate::asn1::AnyRef), or one
+//! that declares nothing) has the empty set, so it never takes part in a
+//! clash: the check may miss an ambiguity, but never reports one that is not
+//! there.
+
+use core::marker::PhantomData;
+
+use crate::asn1::ContextSpecific;
+use crate::{FixedTag, Tag};
+
+/// A set of tags, told apart by class and number.
+#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
+pub struct TagSet {
+    /// Bit `32 * class + number`, classes in the order universal,
+    /// application, context-specific, private.
+    bits: u128,
+}
+
+impl TagSet {
+    /// No tag, also the set of a type whose tags are unknown.
+    pub const NONE: TagSet = TagSet { bits: 0 };
+
+    /// Every context-specific tag.
+    pub const CONTEXT_SPECIFIC: TagSet = TagSet { bits: 0x7FFF_FFFF << 64 };
+
+    /// The set of one tag. A tag that this module does not know maps to the
+    /// empty set.
+    pub const fn of(tag: Tag) -> TagSet {
+        match bit(tag) {
+            Some(bit) => TagSet { bits: 1 << bit },
+            None => TagSet::NONE,
+        }
+    }
+
+    /// The set of the tags in `tags`.
+    pub const fn of_all(tags: &[Tag]) -> TagSet {
+        let mut set = TagSet::NONE;
+        let mut i = 0;
+        while i < tags.len() {
+            set = set.union(TagSet::of(tags[i]));
+            i += 1;
+        }
+        set
+    }
+
+    /// The tags of either set.
+    pub const fn union(self, other: TagSet) -> TagSet {
+        TagSet { bits: self.bits | other.bits }
+    }
+
+    /// Whether some tag is in both sets.
+    pub const fn intersects(self, other: TagSet) -> bool {
+        self.bits & other.bits != 0
+    }
+
+    /// Whether the set holds the tag of `tag`'s class and number.
+    pub const fn contains(self, tag: Tag) -> bool {
+        self.intersects(TagSet::of(tag))
+    }
+}
+
+/// The bit of a tag's class and number, or `None` for a tag this module does
+/// not know.
+const fn bit(tag: Tag) -> Option<u32> {
+    let (class, number) = match tag {
+        Tag::Boolean => (0, 1),
+        Tag::Integer => (0, 2),
+        Tag::BitString => (0, 3),
+        Tag::OctetString => (0, 4),
+        Tag::Null => (0, 5),
+        Tag::ObjectIdentifier => (0, 6),
+        Tag::Real => (0, 9),
+        Tag::Enumerated => (0, 10),
+        Tag::Utf8String => (0, 12),
+        Tag::Sequence => (0, 16),
+        Tag::Set => (0, 17),
+        Tag::NumericString => (0, 18),
+        Tag::PrintableString => (0, 19),
+        Tag::TeletexString => (0, 20),
+        Tag::VideotexString => (0, 21),
+        Tag::Ia5String => (0, 22),
+        Tag::UtcTime => (0, 23),
+        Tag::GeneralizedTime => (0, 24),
+        Tag::VisibleString => (0, 26),
+        Tag::UniversalString => (0, 28),
+        Tag::BmpString => (0, 30),
+        Tag::Universal { number, .. } => (0, number.value()),
+        Tag::Application { number, .. } => (1, number.value()),
+        Tag::ContextSpecific { number, .. } => (2, number.value()),
+        Tag::Private { number, .. } => (3, number.value()),
+        // A tag added later is unknown here until it is listed above.
+        #[allow(unreachable_patterns)]
+        _ => return None,
+    };
+    Some(class * 32 + number as u32)
+}
+
+/// The tags with which values of a type appear where it is decoded: those its
+/// decoder accepts, and so those that decide whether an `Option` of it is
+/// present.
+///
+/// Every [`FixedTag`] type has its one tag; `Option<T>` has the tags of `T`;
+/// a derived CHOICE has the union of its alternatives' tags. A type may
+/// implement it with the default, the empty set, which opts out of the check.
+pub trait DecodeTags {
+    /// The tags; the empty set when they are not known.
+    const TAGS: TagSet = TagSet::NONE;
+}
+
+impl<T: FixedTag + ?Sized> DecodeTags for T {
+    const TAGS: TagSet = TagSet::of(T::TAG);
+}
+
+impl<T: DecodeTags> DecodeTags for Option<T> {
+    const TAGS: TagSet = T::TAGS;
+}
+
+/// Decodes an EXPLICIT context-specific element of any number.
+impl<T> DecodeTags for ContextSpecific<T> {
+    const TAGS: TagSet = TagSet::CONTEXT_SPECIFIC;
+}
+
+/// The [`DecodeTags`] of any type, used by generated code:
+/// `<DecodeTagsOf<T>>::TAGS` is `T`'s tags when `T` implements [`DecodeTags`]
+/// and, through [`DecodeTagsFallback`] (which must be in scope), the empty
+/// set when it does not, so that a field of any type can be checked.
+pub struct DecodeTagsOf<T: ?Sized>(PhantomData<T>);
+
+impl<T: DecodeTags + ?Sized> DecodeTagsOf<T> {
+    /// `T`'s tags.
+    pub const TAGS: TagSet = T::TAGS;
+}
+
+/// The empty set for [`DecodeTagsOf`] a type without [`DecodeTags`].
+pub trait DecodeTagsFallback {
+    /// The empty set.
+    const TAGS: TagSet = TagSet::NONE;
+}
+
+impl<T: ?Sized> DecodeTagsFallback for DecodeTagsOf<T> {}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::asn1::{AnyRef, Utf8StringRef};
+    use crate::TagNumber;
+
+    #[test]
+    fn a_tag_counts_by_class_and_number() {
+        // Every tag the runtime can read: the same bit exactly when class and
+        // number agree.
+        let tags: Vec<Tag> = (0..=u8::MAX).filter_map(|octet| Tag::from_octet(octet).ok()).collect();
+        for &a in &tags {
+            assert!(TagSet::of(a).contains(a), "{a}");
+            for &b in &tags {
+                let same = a.class() == b.class() && a.number() == b.number();
+                assert_eq!(TagSet::of(a).intersects(TagSet::of(b)), same, "{a} and {b}");
+            }
+        }
+    }
+
+    #[test]
+    fn sets_of_types() {
+        use crate::DecodeTagsFallback as _;
+        let cs = |n| Tag::ContextSpecific { constructed: false, number: n };
+        let cases: [(TagSet, &[Tag], &[Tag]); 6] = [
+            (<DecodeTagsOf<u8>>::TAGS, &[Tag::Integer], &[Tag::Enumerated]),
+            (<DecodeTagsOf<Option<Utf8StringRef<'static>>>>::TAGS, &[Tag::Utf8String], &[Tag::OctetString]),
+            (<DecodeTagsOf<Vec<bool>>>::TAGS, &[Tag::Sequence], &[Tag::Boolean, Tag::Set]),
+            (<DecodeTagsOf<ContextSpecific<u8>>>::TAGS, &[cs(TagNumber::N0), cs(TagNumber::N30)], &[Tag::Integer]),
+            // Opted out: any tag, or nothing declared.
+            (<DecodeTagsOf<AnyRef<'static>>>::TAGS, &[], &[Tag::Integer, Tag::Sequence]),
+            (<DecodeTagsOf<Option<AnyRef<'static>>>>::TAGS, &[], &[Tag::Integer]),
+        ];
+        for (set, inside, outside) in cases {
+            for &tag in inside {
+                assert!(set.contains(tag), "{set:?} {tag}");
+            }
+            for &tag in outside {
+                assert!(!set.contains(tag), "{set:?} {tag}");
+            }
+        }
+        const BOTH: TagSet = TagSet::of_all(&[Tag::Integer, Tag::Boolean, Tag::Integer]);
+        assert_eq!(BOTH, TagSet::of(Tag::Boolean).union(TagSet::of(Tag::Integer)).union(TagSet::NONE));
+        assert_eq!(TagSet::of_all(&[]), TagSet::NONE);
+    }
+}

@@ -1,0 +1,252 @@
+#include "tag_clash.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "syntax/quote.hpp"
+
+namespace tavrin {
+namespace {
+
+using Component = TagClashCheck::Component;
+
+// The names of the item's lifetime parameters.
+std::vector<std::string> lifetime_names(const Generics& generics) {
+    std::vector<std::string> names;
+    for (const GenericParam& p : generics.params) {
+        if (p.kind == GenericKind::Lifetime && p.name.size() == 2) names.push_back(p.name[1].text);
+    }
+    return names;
+}
+
+bool has_type_or_const_params(const Generics& generics) {
+    for (const GenericParam& p : generics.params) {
+        if (p.kind != GenericKind::Lifetime) return true;
+    }
+    return false;
+}
+
+// Whether a free constant can name `tokens`: not when they name `Self`, nor
+// when they bind lifetimes of their own (`for<'a>`), which may shadow the
+// item's.
+bool nameable(TokenRange tokens) {
+    for (const Token* t = tokens.begin; t != tokens.end; ++t) {
+        if (t->is_ident("Self") || t->is_ident("for")) return false;
+    }
+    return true;
+}
+
+// `tokens` as a free constant names them: the item's lifetimes become
+// `'static` (a constant has no lifetime parameters, and a type's tags do not
+// depend on them).
+TokenStream outside_the_item(TokenRange tokens, const std::vector<std::string>& lifetimes) {
+    TokenStream out = tokens.to_stream();
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        if (!out[i].is_punct('\'') || out[i + 1].kind != TokenKind::Ident) continue;
+        for (const std::string& name : lifetimes) {
+            if (out[i + 1].text == name) out[i + 1] = make_ident("static");
+        }
+    }
+    return out;
+}
+
+bool same_tag(const Tag& a, const Tag& b) {
+    if (a.kind != b.kind) return false;
+    if (a.kind == Tag::Kind::Universal) return a.universal == b.universal;
+    return a.number == b.number;
+}
+
+std::string tag_text(const Tag& tag) {
+    if (tag.kind == Tag::Kind::Universal) return std::string(keyword(tag.universal));
+    return "[" + tag.number.to_string() + "]";
+}
+
+std::string name(const Token& ident) { return "`" + ident.text + "`"; }
+
+// The message for `second` clashing with `first`; `tag` is the shared tag
+// when it is known.
+std::string clash_message(bool choice, const Component& first, const Component& second, const Tag* tag) {
+    std::string same = tag ? "the same tag (" + tag_text(*tag) + ")" : "the same tag";
+    if (choice) {
+        return name(second.ident) + " has " + same + " as the alternative " + name(first.ident) +
+               ": the alternatives of a CHOICE need distinct tags";
+    }
+    return name(second.ident) + (tag ? " has " : " can have ") + same + " as the " + first.presence + " field " +
+           name(first.ident) + " before it: when " + name(first.ident) + " is absent, " + name(second.ident) +
+           " would be decoded as " + name(first.ident);
+}
+
+// A constant `TagSet` expression of the component's tags.
+TokenStream set_of(const Component& c, bool choice) {
+    if (!c.tag) {
+        return choice ? quote("@TagSet::of(<$path as @FixedTag>::TAG)", {{"path", c.type}})
+                      : quote("<@DecodeTagsOf<$type>>::TAGS", {{"type", c.type}});
+    }
+    if (c.tag->kind == Tag::Kind::Universal) {
+        TokenStream tag = asn1_type_tag(c.tag->universal);
+        return quote("@TagSet::of($tag)", {{"tag", tag}});
+    }
+    // The constructed bit does not count.
+    Token number = make_ident("N" + c.tag->number.to_string());
+    return quote("@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })",
+                 {{"number", number}});
+}
+
+// Records `(first, second)`: an error now when both tags are known, else a
+// pair for the compiler. Components of unknown tags are left out.
+Status consider(TagClashCheck& check, std::size_t first, std::size_t second) {
+    const Component& a = check.components[first];
+    const Component& b = check.components[second];
+    if (a.tag && b.tag) {
+        if (same_tag(*a.tag, *b.tag)) return error_at(b.ident, clash_message(check.choice, a, b, &*a.tag));
+        return ok_status();
+    }
+    if (!check.generic && (a.tag || a.nameable) && (b.tag || b.nameable)) check.pairs.push_back({first, second});
+    return ok_status();
+}
+
+// Fills in `type` for each component of `pairs` whose tag comes from its
+// type, from `types` (one range per component).
+void take_types(TagClashCheck& check, const std::vector<TokenRange>& types, const Generics& generics) {
+    if (check.pairs.empty()) return;
+    std::vector<std::string> lifetimes = lifetime_names(generics);
+    for (const TagClashCheck::Pair& p : check.pairs) {
+        for (std::size_t i : {p.first, p.second}) {
+            Component& c = check.components[i];
+            if (!c.tag && c.type.empty()) c.type = outside_the_item(types[i], lifetimes);
+        }
+    }
+}
+
+const Token* skip_invisible(TokenRange* type) {
+    while (type->size() >= 2 && type->begin->is_open(Delim::None) && group_close(type->begin, type->end) == type->end - 1) {
+        ++type->begin;
+        --type->end;
+    }
+    return type->begin;
+}
+
+}  // namespace
+
+bool is_option_type(TokenRange type) {
+    const Token* p = skip_invisible(&type);
+    const Token* end = type.end;
+    if (is_path_sep(p, end)) p += 2;
+    // `std::option::` or `core::option::`
+    if (end - p >= 6 && (p->is_ident("std") || p->is_ident("core")) && is_path_sep(p + 1, end) &&
+        (p + 3)->is_ident("option") && is_path_sep(p + 4, end)) {
+        p += 6;
+    }
+    if (p == end || !p->is_ident("Option")) return false;
+    ++p;
+    if (is_path_sep(p, end)) p += 2;  // `Option::<T>`
+    return p != end && p->is_punct('<') && (end - 1)->is_punct('>') && p != end - 1;
+}
+
+Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const std::vector<SequenceField>& fields) {
+    TagClashCheck check;
+    check.generic = has_type_or_const_params(generics);
+    std::vector<TokenRange> types;
+    for (const SequenceField& field : fields) {
+        const FieldAttrs& attrs = field.attrs;
+        Component c{field.ident, nullptr, std::nullopt, false, {}};
+        if (attrs.default_fn) {
+            c.presence = "DEFAULT";
+        } else if (attrs.optional) {
+            c.presence = "OPTIONAL";
+        }
+        if (attrs.context_specific) {
+            c.tag = Tag::ContextSpecific(false, *attrs.context_specific);
+        } else if (attrs.asn1_type) {
+            c.tag = Tag::Universal(*attrs.asn1_type);
+        } else {
+            // The field decodes as its type does; an `Option` is absent when
+            // the next tag is not one of its inner type's.
+            if (c.presence == nullptr && is_option_type(TokenRange(field.field_type))) c.presence = "OPTIONAL";
+            c.nameable = nameable(TokenRange(field.field_type));
+        }
+        check.components.push_back(std::move(c));
+        types.push_back(TokenRange(field.field_type));
+    }
+    // Each field against the optional ones of the run it ends or continues:
+    // those after the last required field before it.
+    std::size_t run_start = 0;
+    for (std::size_t second = 0; second < check.components.size(); ++second) {
+        for (std::size_t first = run_start; first < second; ++first) TVR_TRY(consider(check, first, second));
+        if (check.components[second].presence == nullptr) run_start = second + 1;
+    }
+    take_types(check, types, generics);
+    return check;
+}
+
+Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const std::vector<ChoiceVariant>& variants) {
+    TagClashCheck check;
+    check.choice = true;
+    check.generic = has_type_or_const_params(generics);
+    std::vector<TokenRange> types;
+    for (const ChoiceVariant& variant : variants) {
+        Component c{variant.ident, nullptr, std::nullopt, false, {}};
+        if (const Tag* tag = variant.tag.tag()) {
+            c.tag = *tag;
+            types.emplace_back();
+        } else {
+            types.push_back(TokenRange(*variant.tag.path()));
+            c.nameable = nameable(types.back());
+        }
+        check.components.push_back(std::move(c));
+    }
+    for (std::size_t second = 0; second < check.components.size(); ++second) {
+        for (std::size_t first = 0; first < second; ++first) TVR_TRY(consider(check, first, second));
+    }
+    take_types(check, types, generics);
+    return check;
+}
+
+TokenStream tag_set_union(const std::vector<TokenStream>& tags) {
+    TokenStream list = join(tags, ',');
+    return quote("@TagSet::of_all(&[$tags])", {{"tags", list}});
+}
+
+TokenStream TagClashCheck::to_tokens() const {
+    TokenStream out;
+    if (pairs.empty()) return out;
+
+    // Only the components that take part, indexed in order.
+    std::vector<std::size_t> index(components.size(), 0);
+    std::vector<TokenStream> sets;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        bool used = false;
+        for (const Pair& p : pairs) used |= p.first == i || p.second == i;
+        if (!used) continue;
+        index[i] = sets.size();
+        sets.push_back(set_of(components[i], choice));
+    }
+    TokenStream checks;
+    for (const Pair& p : pairs) {
+        const Component& second = components[p.second];
+        Token message = make_literal(string_literal(clash_message(choice, components[p.first], second, nullptr)));
+        std::size_t start = checks.size();
+        quote_into(checks, "if tags[$a].intersects(tags[$b]) { ::core::panic!($message) }",
+                   {{"a", make_literal(std::to_string(index[p.first]))},
+                    {"b", make_literal(std::to_string(index[p.second]))},
+                    {"message", message}});
+        // The panic, from its `::` to its `)`, carries the later component's
+        // span: the compiler reports the failed evaluation there.
+        std::size_t panic = start;
+        while (!checks[panic + 2].is_ident("core")) ++panic;
+        for (std::size_t i = panic; i + 1 < checks.size(); ++i) checks[i].span = second.ident.span;
+    }
+    TokenStream list = join(sets, ',');
+    // A field's type reaches its tags through a fallback for types that
+    // declare none; an alternative's type is always a `FixedTag`.
+    const char* text = choice ? "const _: () = { let tags = [$sets]; $checks };"
+                              : "const _: () = {"
+                                "    #[allow(unused_imports)] use @DecodeTagsFallback as _;"
+                                "    let tags = [$sets];"
+                                "    $checks"
+                                "};";
+    quote_into(out, text, {{"sets", list}, {"checks", checks}});
+    return out;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,263 @@
+#include "tag_clash.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "choice.hpp"
+#include "sequence.hpp"
+#include "support.hpp"
+
+namespace tavrin {
+namespace {
+
+using test::compact;
+using test::is_error;
+using test::Source;
+
+// The text of the emitted tag check: everything from its `const _`.
+std::string tag_check(const TokenStream& out) {
+    std::string text = compact(out);
+    std::size_t at = text.find("const_:()=");
+    return at == std::string::npos ? "" : text.substr(at);
+}
+
+template <typename Model>
+struct ErrorCase {
+    const char* decl;
+    const char* message;
+    const char* covered;  // the source text the error is reported over (its first occurrence)
+};
+
+template <typename Model>
+void expect_errors(const ErrorCase<Model>* begin, const ErrorCase<Model>* end) {
+    for (const ErrorCase<Model>* c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->decl);
+        test::Derived<Model> d(c->decl);
+        ASSERT_FALSE(d.model) << "accepted";
+        EXPECT_TRUE(is_error(d.src, d.model.error(), c->message, c->covered));
+    }
+}
+
+template <typename Model>
+void expect_accepted_without_check(std::initializer_list<const char*> decls) {
+    for (const char* decl : decls) {
+        SCOPED_TRACE(decl);
+        test::Derived<Model> d(decl);
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        EXPECT_EQ(tag_check(d.model->to_tokens()), "");
+    }
+}
+
+// ---- tags that the attributes fix --------------------------------------
+
+TEST(TagClash, SequenceFieldsOfOneRun) {
+    using Case = ErrorCase<DeriveSequence>;
+    const Case cases[] = {
+        {R"~(struct S { #[asn1(context_specific = "0", optional = "true")] alpha: Option<u8>,
+                         #[asn1(context_specific = "0")] beta: u8 })~",
+         "`beta` has the same tag ([0]) as the OPTIONAL field `alpha` before it: when `alpha` is absent, `beta` "
+         "would be decoded as `alpha`",
+         "beta"},
+        // The constructed bit does not tell an IMPLICIT INTEGER from an EXPLICIT tag.
+        {R"~(struct S { #[asn1(context_specific = "3", tag_mode = "IMPLICIT", optional = "true")] alpha: Option<u8>,
+                         #[asn1(context_specific = "3", optional = "true")] beta: Option<u8> })~",
+         "`beta` has the same tag ([3]) as the OPTIONAL field `alpha` before it: when `alpha` is absent, `beta` "
+         "would be decoded as `alpha`",
+         "beta"},
+        {R"~(struct S { #[asn1(context_specific = "0", default = "f")] alpha: u8,
+                         #[asn1(context_specific = "0")] beta: u8 })~",
+         "`beta` has the same tag ([0]) as the DEFAULT field `alpha` before it: when `alpha` is absent, `beta` "
+         "would be decoded as `alpha`",
+         "beta"},
+        {R"~(struct S<'a> { #[asn1(type = "UTF8String", optional = "true")] alpha: Option<&'a str>,
+                             #[asn1(type = "UTF8String")] beta: String })~",
+         "`beta` has the same tag (UTF8String) as the OPTIONAL field `alpha` before it: when `alpha` is absent, "
+         "`beta` would be decoded as `alpha`",
+         "beta"},
+        // The run goes on through OPTIONAL fields up to the next required one.
+        {R"~(struct S { #[asn1(context_specific = "0", optional = "true")] alpha: Option<u8>,
+                         #[asn1(context_specific = "1", optional = "true")] beta: Option<u8>,
+                         #[asn1(context_specific = "0")] gamma: u8 })~",
+         "`gamma` has the same tag ([0]) as the OPTIONAL field `alpha` before it: when `alpha` is absent, `gamma` "
+         "would be decoded as `alpha`",
+         "gamma"},
+        // Of several clashes, the one at the earliest field.
+        {R"~(struct S { #[asn1(context_specific = "4", optional = "true")] alpha: Option<u8>,
+                         #[asn1(context_specific = "4", optional = "true")] beta: Option<u8>,
+                         #[asn1(context_specific = "4")] gamma: u8 })~",
+         "`beta` has the same tag ([4]) as the OPTIONAL field `alpha` before it: when `alpha` is absent, `beta` "
+         "would be decoded as `alpha`",
+         "beta"},
+        // Also in a generic struct: these tags do not depend on the parameters.
+        {R"~(struct S<T> { #[asn1(context_specific = "0", optional = "true")] alpha: Option<T>,
+                            #[asn1(context_specific = "0")] beta: T })~",
+         "`beta` has the same tag ([0]) as the OPTIONAL field `alpha` before it: when `alpha` is absent, `beta` "
+         "would be decoded as `alpha`",
+         "beta"},
+        // The existing checks come first: a faulty field after the clash.
+        {R"~(struct S { #[asn1(context_specific = "0", optional = "true")] alpha: Option<u8>,
+                         #[asn1(context_specific = "0")] beta: u8,
+                         #[asn1(tagged = "0")] gamma: u8 })~",
+         "unknown field-level `asn1` attribute (valid options are `context_specific`, `type`)", "tagged"},
+    };
+    expect_errors(std::begin(cases), std::end(cases));
+}
+
+TEST(TagClash, SequenceFieldsTheDecoderTellsApart) {
+    expect_accepted_without_check<DeriveSequence>({
+        // A required field ends the run.
+        R"~(struct S { #[asn1(context_specific = "0", optional = "true")] alpha: Option<u8>,
+                        #[asn1(context_specific = "1")] beta: u8,
+                        #[asn1(context_specific = "0")] gamma: u8 })~",
+        // Required fields are decoded in order, whatever their tags.
+        R"~(struct S { #[asn1(context_specific = "0")] alpha: u8, #[asn1(context_specific = "0")] beta: u8 })~",
+        R"~(struct S { #[asn1(context_specific = "0")] alpha: u8,
+                        #[asn1(context_specific = "0", optional = "true")] beta: Option<u8> })~",
+        // `optional = "false"` is required.
+        R"~(struct S { #[asn1(context_specific = "0", optional = "false")] alpha: u8,
+                        #[asn1(context_specific = "0")] beta: u8 })~",
+        // Context-specific 12 is not universal 12.
+        R"~(struct S { #[asn1(context_specific = "12", optional = "true")] alpha: Option<u8>,
+                        #[asn1(type = "UTF8String")] beta: String })~",
+        // The tail of TBSCertificate.
+        R"~(struct S<'a> { #[asn1(context_specific = "0", default = "v1")] version: Version,
+                            #[asn1(context_specific = "1", tag_mode = "IMPLICIT", optional = "true")] issuer: Option<B<'a>>,
+                            #[asn1(context_specific = "2", tag_mode = "IMPLICIT", optional = "true")] subject: Option<B<'a>>,
+                            #[asn1(context_specific = "3", optional = "true")] extensions: Option<Vec<E<'a>>> })~",
+    });
+}
+
+TEST(TagClash, ChoiceAlternatives) {
+    using Case = ErrorCase<DeriveChoice>;
+    const Case cases[] = {
+        {R"~(enum E { #[asn1(context_specific = "0")] Alpha(u8), #[asn1(context_specific = "0")] Beta(bool) })~",
+         "`Beta` has the same tag ([0]) as the alternative `Alpha`: the alternatives of a CHOICE need distinct tags",
+         "Beta"},
+        {R"~(enum E { #[asn1(context_specific = "7", tag_mode = "IMPLICIT")] Alpha(u8),
+                       #[asn1(context_specific = "7")] Beta(Pair) })~",
+         "`Beta` has the same tag ([7]) as the alternative `Alpha`: the alternatives of a CHOICE need distinct tags",
+         "Beta"},
+        {R"~(enum E { #[asn1(type = "UTCTime")] Alpha(UtcTime), #[asn1(type = "UTCTime")] Beta(SystemTime) })~",
+         "`Beta` has the same tag (UTCTime) as the alternative `Alpha`: the alternatives of a CHOICE need distinct "
+         "tags",
+         "Beta"},
+        {R"~(enum E { #[asn1(context_specific = "0")] Alpha(u8), #[asn1(context_specific = "1")] Beta(u8),
+                       #[asn1(context_specific = "1")] Gamma(u8) })~",
+         "`Gamma` has the same tag ([1]) as the alternative `Beta`: the alternatives of a CHOICE need distinct tags",
+         "Gamma"},
+        // The existing checks come first.
+        {R"~(enum E { #[asn1(context_specific = "0")] Alpha(u8), #[asn1(context_specific = "0")] Beta(u8), Gamma })~",
+         "enum variant must be a 1-element tuple struct", "Gamma"},
+    };
+    expect_errors(std::begin(cases), std::end(cases));
+    expect_accepted_without_check<DeriveChoice>({
+        R"~(enum E { #[asn1(context_specific = "0")] Alpha(u8), #[asn1(context_specific = "1")] Beta(u8),
+                      #[asn1(type = "UTF8String")] Gamma(String), #[asn1(context_specific = "12")] Delta(String) })~",
+    });
+}
+
+// ---- tags that come from types -----------------------------------------
+
+TEST(TagClash, SequenceComparesTypesWhenTheCrateBuilds) {
+    // `beta` is OPTIONAL by its type; `gamma` ends the run, so `delta` is
+    // not compared. The item's lifetime becomes `'static`.
+    test::Derived<DeriveSequence> d(R"~(struct S<'a> {
+        #[asn1(default = "f")] alpha: u8,
+        beta: Option<Foo<'a>>,
+        #[asn1(context_specific = "0")] gamma: u8,
+        delta: u8,
+    })~");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    TokenStream out = d.model->to_tokens();
+    auto message = [](const std::string& second, const char* presence, const std::string& first) {
+        return compact(TokenStream{make_literal(string_literal(
+            "`" + second + "` can have the same tag as the " + presence + " field `" + first + "` before it: when `" +
+            first + "` is absent, `" + second + "` would be decoded as `" + first + "`"))});
+    };
+    EXPECT_EQ(tag_check(out),
+              "const_:()={#[allow(unused_imports)]use::tavrin::DecodeTagsFallbackas_;"
+              "lettags=[<::tavrin::DecodeTagsOf<u8>>::TAGS,<::tavrin::DecodeTagsOf<Option<Foo<'static>>>>::TAGS,"
+              "::tavrin::TagSet::of(::tavrin::Tag::ContextSpecific{constructed:false,number:::tavrin::TagNumber::N0})];"
+              "iftags[0].intersects(tags[1]){::core::panic!(" + message("beta", "DEFAULT", "alpha") + ")}"
+              "iftags[0].intersects(tags[2]){::core::panic!(" + message("gamma", "DEFAULT", "alpha") + ")}"
+              "iftags[1].intersects(tags[2]){::core::panic!(" + message("gamma", "OPTIONAL", "beta") + ")}};");
+    // Each panic is spanned at the field it reports, so that the compiler
+    // points there.
+    std::vector<std::string> reported;
+    for (const Token& t : out) {
+        if (t.is_ident("panic")) reported.push_back(d.src.text_of(t.span));
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"beta", "gamma", "gamma"}));
+}
+
+TEST(TagClash, SequenceTypesThatCannotBeCompared) {
+    expect_accepted_without_check<DeriveSequence>({
+        // Field types of a generic struct are known only where it is used.
+        "struct S<T> { alpha: Option<T>, beta: T }",
+        "struct S<const N: usize> { alpha: Option<[u8; N]>, beta: u8 }",
+        // A free constant cannot name `Self`, nor a type that binds its own lifetimes.
+        "struct S { alpha: Option<Box<Self>>, beta: u8 }",
+        "struct S { alpha: Option<u8>, beta: Box<dyn for<'x> Fn(&'x u8)> }",
+        // No OPTIONAL field before another.
+        "struct S { alpha: u8, beta: Vec<u8>, gamma: Option<u8> }",
+    });
+}
+
+TEST(TagClash, ChoiceComparesTypesWhenTheCrateBuilds) {
+    test::Derived<DeriveChoice> d(R"~(enum E<'a> {
+        #[asn1(type = "UTF8String")] Alpha(String),
+        Beta(Foo<'a>),
+        Gamma(u8),
+    })~");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    const std::string tail = ": the alternatives of a CHOICE need distinct tags";
+    auto message = [&](const char* second, const char* first) {
+        return compact(TokenStream{make_literal(
+            string_literal("`" + std::string(second) + "` has the same tag as the alternative `" + first + "`" + tail))});
+    };
+    EXPECT_EQ(tag_check(d.model->to_tokens()),
+              "const_:()={lettags=[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),"
+              "::tavrin::TagSet::of(<Foo<'static>as::tavrin::FixedTag>::TAG),"
+              "::tavrin::TagSet::of(<u8as::tavrin::FixedTag>::TAG)];"
+              "iftags[0].intersects(tags[1]){::core::panic!(" + message("Beta", "Alpha") + ")}"
+              "iftags[0].intersects(tags[2]){::core::panic!(" + message("Gamma", "Alpha") + ")}"
+              "iftags[1].intersects(tags[2]){::core::panic!(" + message("Gamma", "Beta") + ")}};");
+    // A generic enum has neither the check nor the tags constant.
+    test::Derived<DeriveChoice> g("enum E<T> { Alpha(T), Beta(u8) }");
+    ASSERT_TRUE(g.model) << g.model.error().message;
+    std::string out = compact(g.model->to_tokens());
+    EXPECT_EQ(out.find("DecodeTags"), std::string::npos) << out;
+    EXPECT_EQ(tag_check(g.model->to_tokens()), "");
+}
+
+TEST(TagClash, OptionTypes) {
+    struct Case {
+        const char* type;
+        bool option;
+    };
+    const Case cases[] = {
+        {"Option<u8>", true},
+        {"Option<Vec<Option<u8>>>", true},
+        {"::core::option::Option<u8>", true},
+        {"std::option::Option<&'a str>", true},
+        {"Option::<u8>", true},
+        {"u8", false},
+        {"Option", false},
+        {"Optional<u8>", false},
+        {"my::Option<u8>", false},
+        {"&Option<u8>", false},
+        {"Vec<Option<u8>>", false},
+        {"std::Option<u8>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TokenStream type = test::tokens_of(c.type);
+        EXPECT_EQ(is_option_type(TokenRange(type)), c.option);
+        TokenStream wrapped = test::invisible_group(type);  // as a `macro_rules!` fragment arrives
+        EXPECT_EQ(is_option_type(TokenRange(wrapped)), c.option);
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
