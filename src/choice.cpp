@@ -40,14 +40,14 @@ TokenStream DeriveChoice::to_tokens() const {
                                {"tag_arms", tag_arms}};
     TokenStream out;
     quote_into(out,
-               "impl<$lifetime> @Choice<$lifetime> for $ident<$type_lifetime> {"
+               "#[automatically_derived] impl<$lifetime> @Choice<$lifetime> for $ident<$type_lifetime> {"
                "    fn can_decode(tag: @Tag) -> bool {"
                "        matches!(tag, $tags)"
                "    }"
                "}",
                holes);
     quote_into(out,
-               "impl<$lifetime> @Decode<$lifetime> for $ident<$type_lifetime> {"
+               "#[automatically_derived] impl<$lifetime> @Decode<$lifetime> for $ident<$type_lifetime> {"
                "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
                "        use @rt_unrooted::Reader as _;"
                "        match reader.peek_tag()? {"
@@ -58,7 +58,7 @@ TokenStream DeriveChoice::to_tokens() const {
                "}",
                holes);
     quote_into(out,
-               "impl<$type_lifetime> @EncodeValue for $ident<$type_lifetime> {"
+               "#[automatically_derived] impl<$type_lifetime> @EncodeValue for $ident<$type_lifetime> {"
                "    fn encode_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
                "        match self { $encode_arms }"
                "    }"
@@ -68,7 +68,7 @@ TokenStream DeriveChoice::to_tokens() const {
                "}",
                holes);
     quote_into(out,
-               "impl<$type_lifetime> @Tagged for $ident<$type_lifetime> {"
+               "#[automatically_derived] impl<$type_lifetime> @Tagged for $ident<$type_lifetime> {"
                "    fn tag(&self) -> @Tag {"
                "        match self { $tag_arms }"
                "    }"

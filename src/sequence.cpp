@@ -51,7 +51,7 @@ TokenStream DeriveSequence::to_tokens() const {
                                {"allow", allow}};
     TokenStream out;
     quote_into(out,
-               "impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
+               "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
                "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
                "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
                "        reader.read_nested(header.length, |reader| {"
@@ -62,7 +62,7 @@ TokenStream DeriveSequence::to_tokens() const {
                "}",
                holes);
     quote_into(out,
-               "$allow impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
+               "$allow #[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
                "    fn value_len(&self) -> @Result<@Length> {"
                "        use @Encode as _;"
                "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
@@ -74,7 +74,7 @@ TokenStream DeriveSequence::to_tokens() const {
                "    }"
                "}",
                holes);
-    quote_into(out, "impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}", holes);
+    quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}", holes);
     return out;
 }
 

@@ -88,10 +88,10 @@ TokenStream DeriveValueOrd::to_tokens() const {
     TokenStream header;
     if (only_first_lifetime) {
         TokenStream lifetimes = value_ord_lifetimes(generics);
-        header = quote("impl<$lifetimes> @ValueOrd for $ident<$lifetimes>", {{"lifetimes", lifetimes}, {"ident", ident}});
+        header = quote("#[automatically_derived] impl<$lifetimes> @ValueOrd for $ident<$lifetimes>", {{"lifetimes", lifetimes}, {"ident", ident}});
     } else {
         SplitGenerics split = split_generics(generics);
-        header = quote("impl$impl_generics @ValueOrd for $ident$type_generics $where_clause",
+        header = quote("#[automatically_derived] impl$impl_generics @ValueOrd for $ident$type_generics $where_clause",
                        {{"impl_generics", split.impl_generics},
                         {"ident", ident},
                         {"type_generics", split.type_generics},

@@ -25,17 +25,17 @@ std::string impls(const std::string& lifetime, const std::string& type_lifetime,
                   const std::string& tags, const std::string& decode_arms, const std::string& encode_arms,
                   const std::string& len_arms, const std::string& tag_arms) {
     const std::string type = ident + "<" + type_lifetime + ">";
-    return "impl<" + lifetime + "> ::tavrin::Choice<" + lifetime + "> for " + type +
+    return "#[automatically_derived] impl<" + lifetime + "> ::tavrin::Choice<" + lifetime + "> for " + type +
            " { fn can_decode(tag: ::tavrin::Tag) -> bool { matches!(tag, " + tags + ") } }"
-           " impl<" + lifetime + "> ::tavrin::Decode<" + lifetime + "> for " + type +
+           " #[automatically_derived] impl<" + lifetime + "> ::tavrin::Decode<" + lifetime + "> for " + type +
            " { fn decode<R: ::tavrin::Reader<" + lifetime + ">>(reader: &mut R) -> ::tavrin::Result<Self> {"
            " use tavrin::Reader as _; match reader.peek_tag()? { " + decode_arms +
            " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), } } }"
-           " impl<" + type_lifetime + "> ::tavrin::EncodeValue for " + type +
+           " #[automatically_derived] impl<" + type_lifetime + "> ::tavrin::EncodeValue for " + type +
            " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> {"
            " match self { " + encode_arms + " } }"
            " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match self { " + len_arms + " } } }"
-           " impl<" + type_lifetime + "> ::tavrin::Tagged for " + type + " { fn tag(&self) -> ::tavrin::Tag {"
+           " #[automatically_derived] impl<" + type_lifetime + "> ::tavrin::Tagged for " + type + " { fn tag(&self) -> ::tavrin::Tag {"
            " match self { " + tag_arms + " } } }";
 }
 
@@ -223,7 +223,7 @@ TEST(DeriveChoice, EntryPointReportsTheError) {
     Source ok("enum E { A(u8) }");
     TokenStream emitted = derive_choice(ok.tokens());
     ASSERT_FALSE(emitted.empty());
-    EXPECT_TRUE(emitted.front().is_ident("impl"));
+    EXPECT_EQ(compact(emitted).rfind("#[automatically_derived]impl", 0), 0u) << compact(emitted);
 }
 
 // ---- variants ----------------------------------------------------------

@@ -26,14 +26,14 @@ using Derived = test::Derived<DeriveSequence>;
 std::string impls(const std::string& impl_generics, const std::string& lifetime, const std::string& type,
                   const std::string& where_clause, const std::string& decoders, const std::string& names,
                   const std::string& lengths, const std::string& encodings) {
-    return "impl" + impl_generics + " ::tavrin::DecodeValue<" + lifetime + "> for " + type + " " + where_clause +
+    return "#[automatically_derived] impl" + impl_generics + " ::tavrin::DecodeValue<" + lifetime + "> for " + type + " " + where_clause +
            " { fn decode_value<R: ::tavrin::Reader<" + lifetime +
            ">>(reader: &mut R, header: ::tavrin::Header,) -> ::tavrin::Result<Self> {"
            " use ::tavrin::{Decode as _, DecodeValue as _, Reader as _};"
            " reader.read_nested(header.length, |reader| { " +
            decoders + " Ok(Self { " + names +
            " }) }) } }"
-           " impl" +
+           " #[automatically_derived] impl" +
            impl_generics + " ::tavrin::EncodeValue for " + type + " " + where_clause +
            " { fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { use ::tavrin::Encode as _; [" + lengths +
            "].into_iter().try_fold(::tavrin::Length::ZERO, |acc, len| acc + len) }"
@@ -41,7 +41,7 @@ std::string impls(const std::string& impl_generics, const std::string& lifetime,
            " use ::tavrin::Encode as _; " +
            encodings +
            " Ok(()) } }"
-           " impl" +
+           " #[automatically_derived] impl" +
            impl_generics + " ::tavrin::Sequence<" + lifetime + "> for " + type + " " + where_clause + " {}";
 }
 

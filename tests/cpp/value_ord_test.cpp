@@ -20,7 +20,7 @@ using Derived = test::Derived<DeriveValueOrd>;
 // The implementation as the derive writes it, for the type `S` with
 // `lifetimes` in both angle brackets.
 std::string impl(const std::string& lifetimes, const std::string& body) {
-    return "impl<" + lifetimes + "> ::tavrin::ValueOrd for S<" + lifetimes +
+    return "#[automatically_derived] impl<" + lifetimes + "> ::tavrin::ValueOrd for S<" + lifetimes +
            "> { fn value_cmp(&self, other: &Self) -> ::tavrin::Result<::core::cmp::Ordering> { " + body + " } }";
 }
 
@@ -99,11 +99,11 @@ TEST(DeriveValueOrd, HeaderNamesEveryParameterOfAnItemWithMore) {
         const char* header;
     };
     const Case cases[] = {
-        {"struct S<'a, 'b: 'a> { x: u8 }", "impl<'a, 'b: 'a> ::tavrin::ValueOrd for S<'a, 'b>"},
-        {"struct S<T: Clone = u8> { x: u8 }", "impl<T: Clone> ::tavrin::ValueOrd for S<T>"},
+        {"struct S<'a, 'b: 'a> { x: u8 }", "#[automatically_derived] impl<'a, 'b: 'a> ::tavrin::ValueOrd for S<'a, 'b>"},
+        {"struct S<T: Clone = u8> { x: u8 }", "#[automatically_derived] impl<T: Clone> ::tavrin::ValueOrd for S<T>"},
         {"struct S<T, 'b, const N: usize = 3> where T: Copy, { x: u8 }",
-         "impl<'b, T, const N: usize> ::tavrin::ValueOrd for S<'b, T, N> where T: Copy,"},
-        {"enum S<T: Ord> where T: Copy { A(T) }", "impl<T: Ord> ::tavrin::ValueOrd for S<T> where T: Copy"},
+         "#[automatically_derived] impl<'b, T, const N: usize> ::tavrin::ValueOrd for S<'b, T, N> where T: Copy,"},
+        {"enum S<T: Ord> where T: Copy { A(T) }", "#[automatically_derived] impl<T: Ord> ::tavrin::ValueOrd for S<T> where T: Copy"},
     };
     const std::string body = " { fn value_cmp(&self, other: &Self) -> ::tavrin::Result<::core::cmp::Ordering> { ";
     for (const Case& c : cases) {
