@@ -9,7 +9,7 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
     if (item.kind != ItemKind::Enum) {
         return error_at(item.ident, "can't derive `Choice` on this type: only `enum` types are allowed");
     }
-    DeriveChoice model{item.ident, choice_lifetimes(item.generics, default_lifetime()), {}};
+    DeriveChoice model{item.ident, std::move(item.generics), {}};
     TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
     for (const Variant& variant : item.variants) {
         TVR_ASSIGN(ChoiceVariant v, ChoiceVariant::new_(variant, type_attrs));
@@ -19,6 +19,7 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
 }
 
 TokenStream DeriveChoice::to_tokens() const {
+    ChoiceGenerics g = choice_generics(generics, default_lifetime());
 
     std::vector<TokenStream> tags;
     TokenStream decode_arms, encode_arms, len_arms, tag_arms;
@@ -29,25 +30,31 @@ TokenStream DeriveChoice::to_tokens() const {
         append(len_arms, variant.to_value_len_tokens());
         append(tag_arms, variant.to_tagged_tokens());
     }
-    TokenStream tag_list = join(tags, '|');
-    std::vector<Hole> holes = {{"lifetime", lifetimes.lifetime},
-                               {"type_lifetime", lifetimes.type_lifetime},
+    TokenStream can_decode = quote("fn can_decode(tag: @Tag) -> bool { matches!(tag, $tags) }",
+                                   {{"tags", join(tags, '|')}});
+    TokenStream scrutinee = quote("self");
+    std::vector<Hole> holes = {{"lifetime", g.lifetime},
+                               {"lifetime_generics", g.lifetime_generics},
+                               {"impl_generics", g.impl_generics},
+                               {"type_generics", g.type_generics},
+                               {"where_clause", g.where_clause},
                                {"ident", ident},
-                               {"tags", tag_list},
+                               {"can_decode", can_decode},
+                               {"scrutinee", scrutinee},
                                {"decode_arms", decode_arms},
                                {"encode_arms", encode_arms},
                                {"len_arms", len_arms},
                                {"tag_arms", tag_arms}};
     TokenStream out;
     quote_into(out,
-               "#[automatically_derived] impl<$lifetime> @Choice<$lifetime> for $ident<$type_lifetime> {"
-               "    fn can_decode(tag: @Tag) -> bool {"
-               "        matches!(tag, $tags)"
-               "    }"
+               "#[automatically_derived]"
+               "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"
+               "    $can_decode"
                "}",
                holes);
     quote_into(out,
-               "#[automatically_derived] impl<$lifetime> @Decode<$lifetime> for $ident<$type_lifetime> {"
+               "#[automatically_derived]"
+               "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
                "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
                "        use @rt_unrooted::Reader as _;"
                "        match reader.peek_tag()? {"
@@ -58,19 +65,21 @@ TokenStream DeriveChoice::to_tokens() const {
                "}",
                holes);
     quote_into(out,
-               "#[automatically_derived] impl<$type_lifetime> @EncodeValue for $ident<$type_lifetime> {"
+               "#[automatically_derived]"
+               "impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
                "    fn encode_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
-               "        match self { $encode_arms }"
+               "        match $scrutinee { $encode_arms }"
                "    }"
                "    fn value_len(&self) -> @Result<@Length> {"
-               "        match self { $len_arms }"
+               "        match $scrutinee { $len_arms }"
                "    }"
                "}",
                holes);
     quote_into(out,
-               "#[automatically_derived] impl<$type_lifetime> @Tagged for $ident<$type_lifetime> {"
+               "#[automatically_derived]"
+               "impl$impl_generics @Tagged for $ident$type_generics $where_clause {"
                "    fn tag(&self) -> @Tag {"
-               "        match self { $tag_arms }"
+               "        match $scrutinee { $tag_arms }"
                "    }"
                "}",
                holes);

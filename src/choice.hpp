@@ -13,9 +13,7 @@ namespace tavrin {
 
 struct DeriveChoice {
     Token ident;
-    // The enum's first lifetime (or the default one for the implementation);
-    // every other generic parameter and the where clause are dropped.
-    KeptLifetime lifetimes;
+    Generics generics;
     std::vector<ChoiceVariant> variants;
 
     static Result<DeriveChoice> new_(DeriveItem item);

@@ -75,8 +75,9 @@ use std::ffi::c_void;
 /// `Utf8StringRef<'a>`, `my::Record`), not as a reference, slice or tuple.
 /// Every variant is a tuple variant with exactly one field; `extensible` is
 /// not allowed. A CHOICE inside a CHOICE needs an EXPLICIT tag, as in ASN.1.
-/// Of the enum's generic parameters only the first lifetime is kept. Mistakes
-/// are compile errors at the offending tokens.
+/// The enum may have lifetime, type and const parameters and a where clause;
+/// the implementations take them all. Mistakes are compile errors at the
+/// offending tokens.
 ///
 /// # Example
 ///

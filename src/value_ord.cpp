@@ -80,15 +80,15 @@ TokenStream DeriveValueOrd::to_tokens() const {
 
     // The header names the item's first lifetime alone (or nothing), which
     // is all the parameters most element types have. An item with any other
-    // parameter takes them all, with their bounds and its where clause: a
+    // parameter or a where clause takes them all, with their bounds and its
+    // where clause: a
     // header that left one out could not name the type, and would not
     // compile.
-    bool only_first_lifetime = generics.params.empty() ||
-                               (generics.params.size() == 1 && generics.params.front().kind == GenericKind::Lifetime);
     TokenStream header;
-    if (only_first_lifetime) {
+    if (first_lifetime_suffices(generics)) {
         TokenStream lifetimes = value_ord_lifetimes(generics);
-        header = quote("#[automatically_derived] impl<$lifetimes> @ValueOrd for $ident<$lifetimes>", {{"lifetimes", lifetimes}, {"ident", ident}});
+        header = quote("#[automatically_derived] impl<$lifetimes> @ValueOrd for $ident<$lifetimes>",
+                       {{"lifetimes", lifetimes}, {"ident", ident}});
     } else {
         SplitGenerics split = split_generics(generics);
         header = quote("#[automatically_derived] impl$impl_generics @ValueOrd for $ident$type_generics $where_clause",

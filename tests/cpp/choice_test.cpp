@@ -19,24 +19,40 @@ using test::Source;
 
 using Derived = test::Derived<DeriveChoice>;
 
+// The headers' generic pieces: `impl{lifetime_generics} ::tavrin::Choice<{lifetime}>
+// for {ident}{type_generics} {where_clause}`, and `impl{impl_generics}` for
+// the encoder and the tag accessor.
+struct Headers {
+    std::string lifetime_generics, lifetime, impl_generics, type_generics, where_clause;
+};
+
 // The four implementations as the derive writes them, with their pieces
 // filled in as text.
-std::string impls(const std::string& lifetime, const std::string& type_lifetime, const std::string& ident,
-                  const std::string& tags, const std::string& decode_arms, const std::string& encode_arms,
-                  const std::string& len_arms, const std::string& tag_arms) {
-    const std::string type = ident + "<" + type_lifetime + ">";
-    return "#[automatically_derived] impl<" + lifetime + "> ::tavrin::Choice<" + lifetime + "> for " + type +
-           " { fn can_decode(tag: ::tavrin::Tag) -> bool { matches!(tag, " + tags + ") } }"
-           " #[automatically_derived] impl<" + lifetime + "> ::tavrin::Decode<" + lifetime + "> for " + type +
-           " { fn decode<R: ::tavrin::Reader<" + lifetime + ">>(reader: &mut R) -> ::tavrin::Result<Self> {"
+std::string impls(const Headers& h, const std::string& ident, const std::string& tags,
+                  const std::string& decode_arms, const std::string& encode_arms, const std::string& len_arms,
+                  const std::string& tag_arms) {
+    const std::string type = ident + h.type_generics + " " + h.where_clause;
+    return "#[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Choice<" + h.lifetime + "> for " +
+           type + " { fn can_decode(tag: ::tavrin::Tag) -> bool { matches!(tag, " + tags + ") } }" +
+           " #[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Decode<" + h.lifetime + "> for " +
+           type + " { fn decode<R: ::tavrin::Reader<" + h.lifetime + ">>(reader: &mut R) -> ::tavrin::Result<Self> {"
            " use tavrin::Reader as _; match reader.peek_tag()? { " + decode_arms +
            " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), } } }"
-           " #[automatically_derived] impl<" + type_lifetime + "> ::tavrin::EncodeValue for " + type +
+           " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::EncodeValue for " + type +
            " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> {"
            " match self { " + encode_arms + " } }"
            " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match self { " + len_arms + " } } }"
-           " #[automatically_derived] impl<" + type_lifetime + "> ::tavrin::Tagged for " + type + " { fn tag(&self) -> ::tavrin::Tag {"
-           " match self { " + tag_arms + " } } }";
+           " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::Tagged for " + type +
+           " { fn tag(&self) -> ::tavrin::Tag { match self { " + tag_arms + " } } }";
+}
+
+// The written headers of an enum with no parameter or one lifetime.
+std::string impls(const std::string& lifetime, const std::string& type_lifetime, const std::string& ident,
+                  const std::string& tags, const std::string& decode_arms, const std::string& encode_arms,
+                  const std::string& len_arms, const std::string& tag_arms) {
+    const std::string own = "<" + type_lifetime + ">";
+    return impls(Headers{"<" + lifetime + ">", lifetime, own, own, ""}, ident, tags, decode_arms, encode_arms,
+                 len_arms, tag_arms);
 }
 
 // ---- the derive --------------------------------------------------------
@@ -60,20 +76,29 @@ TEST(DeriveChoice, TimeOfUniversalAlternatives) {
               "Self::UtcTime(_) => ::tavrin::Tag::UtcTime, Self::GeneralTime(_) => ::tavrin::Tag::GeneralizedTime,")));
 }
 
-TEST(DeriveChoice, OnlyTheFirstLifetimeIsKept) {
+TEST(DeriveChoice, GenericHeaders) {
     struct Case {
         const char* decl;
-        const char* lifetime;
-        const char* type_lifetime;
+        Headers headers;
     };
+    const char* kDefault = "'__tavrin_lifetime";
     const Case cases[] = {
-        {"enum E { A(u8) }", "'__tavrin_lifetime", ""},
-        {"enum E<> { A(u8) }", "'__tavrin_lifetime", ""},
-        {"enum E<'a> { A(u8) }", "'a", "'a"},
-        {"enum E<'a,> { A(u8) }", "'a", "'a"},
-        {"enum E<'a, 'b: 'a> { A(u8) }", "'a", "'a"},
-        {"enum E<#[cfg(all())] 'x: 'static, T: Clone = u8, const N: usize> where T: Copy { A(u8) }", "'x", "'x"},
-        {"enum E<T> where T: Copy { A(u8) }", "'__tavrin_lifetime", ""},
+        // No parameter, or one lifetime: the first lifetime alone.
+        {"enum E { A(u8) }", {"<'__tavrin_lifetime>", kDefault, "<>", "<>", ""}},
+        {"enum E<> { A(u8) }", {"<'__tavrin_lifetime>", kDefault, "<>", "<>", ""}},
+        {"enum E<'a> { A(u8) }", {"<'a>", "'a", "<'a>", "<'a>", ""}},
+        {"enum E<'a,> { A(u8) }", {"<'a>", "'a", "<'a>", "<'a>", ""}},
+        {"enum E<'a: 'static> { A(u8) }", {"<'a>", "'a", "<'a>", "<'a>", ""}},
+        // Anything else: every parameter, the default lifetime in front of
+        // the decoding impls' parameters when the enum has none.
+        {"enum E<'a, 'b: 'a> { A(u8) }", {"<'a, 'b: 'a>", "'a", "<'a, 'b: 'a>", "<'a, 'b>", ""}},
+        {"enum E<#[cfg(all())] 'x: 'static, T: Clone = u8, const N: usize> where T: Copy { A(u8) }",
+         {"<#[cfg(all())] 'x: 'static, T: Clone, const N: usize>", "'x",
+          "<#[cfg(all())] 'x: 'static, T: Clone, const N: usize>", "<'x, T, N>", "where T: Copy"}},
+        {"enum E<T> where T: Copy { A(u8) }",
+         {"<'__tavrin_lifetime, T>", kDefault, "<T>", "<T>", "where T: Copy"}},
+        {"enum E<'a> where u8: Copy { A(u8) }", {"<'a>", "'a", "<'a>", "<'a>", "where u8: Copy"}},
+        {"enum E where u8: Copy { A(u8) }", {"<'__tavrin_lifetime>", kDefault, "", "", "where u8: Copy"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decl);
@@ -81,7 +106,7 @@ TEST(DeriveChoice, OnlyTheFirstLifetimeIsKept) {
         ASSERT_TRUE(d.model) << d.model.error().message;
         EXPECT_TRUE(same_tokens(
             d.model->to_tokens(),
-            impls(c.lifetime, c.type_lifetime, "E", "<u8 as ::tavrin::FixedTag>::TAG",
+            impls(c.headers, "E", "<u8 as ::tavrin::FixedTag>::TAG",
                   "<u8 as ::tavrin::FixedTag>::TAG => Ok(Self::A(reader.decode()?)),",
                   "Self::A(variant) => variant.encode_value(encoder),", "Self::A(variant) => variant.value_len(),",
                   "Self::A(_) => <u8 as ::tavrin::FixedTag>::TAG,")));
@@ -139,9 +164,8 @@ TEST(DeriveChoice, SplicedTokensKeepTheirSpans) {
     for (const Token& t : out) {
         if (t.span == kCallSite || t.kind == TokenKind::Open || t.kind == TokenKind::Close) continue;
         EXPECT_EQ(d.src.text_of(t.span), t.text);
-        EXPECT_NE(t.text, "m") << "only the first lifetime is used";
     }
-    for (const char* name : {"Name", "n", "Tagged", "Plain", "my", "Path"}) {
+    for (const char* name : {"Name", "n", "m", "Tagged", "Plain", "my", "Path"}) {
         bool found = false;
         for (const Token& t : out) found = found || (t.span != kCallSite && d.src.text_of(t.span) == name);
         EXPECT_TRUE(found) << name;

@@ -80,8 +80,8 @@ TEST(DeriveValueOrd, HeaderNamesTheFirstLifetimeAlone) {
     };
     const Case cases[] = {
         {"struct S<'a> { x: u8 }", "'a"},
-        // Its bounds, a trailing comma and a where clause are dropped.
-        {"struct S<'a: 'static,> where 'a: 'a { x: u8 }", "'a"},
+        // Its bounds and a trailing comma are dropped.
+        {"struct S<'a: 'static,> { x: u8 }", "'a"},
         {"struct S<#[cfg(all())] 'a> { x: u8 }", "'a"},
     };
     for (const Case& c : cases) {
@@ -104,6 +104,8 @@ TEST(DeriveValueOrd, HeaderNamesEveryParameterOfAnItemWithMore) {
         {"struct S<T, 'b, const N: usize = 3> where T: Copy, { x: u8 }",
          "#[automatically_derived] impl<'b, T, const N: usize> ::tavrin::ValueOrd for S<'b, T, N> where T: Copy,"},
         {"enum S<T: Ord> where T: Copy { A(T) }", "#[automatically_derived] impl<T: Ord> ::tavrin::ValueOrd for S<T> where T: Copy"},
+        {"struct S<'a: 'static,> where 'a: 'a { x: u8 }",
+         "#[automatically_derived] impl<'a: 'static,> ::tavrin::ValueOrd for S<'a,> where 'a: 'a"},
     };
     const std::string body = " { fn value_cmp(&self, other: &Self) -> ::tavrin::Result<::core::cmp::Ordering> { ";
     for (const Case& c : cases) {
