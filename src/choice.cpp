@@ -30,9 +30,13 @@ TokenStream DeriveChoice::to_tokens() const {
         append(len_arms, variant.to_value_len_tokens());
         append(tag_arms, variant.to_tagged_tokens());
     }
-    TokenStream can_decode = quote("fn can_decode(tag: @Tag) -> bool { matches!(tag, $tags) }",
-                                   {{"tags", join(tags, '|')}});
-    TokenStream scrutinee = quote("self");
+    // An enum without variants has no value: no tag starts one, and a
+    // reference to it is matched through the place it points at.
+    bool empty = variants.empty();
+    TokenStream can_decode = empty ? quote("fn can_decode(_: @Tag) -> bool { false }")
+                                   : quote("fn can_decode(tag: @Tag) -> bool { matches!(tag, $tags) }",
+                                           {{"tags", join(tags, '|')}});
+    TokenStream scrutinee = empty ? quote("*self") : quote("self");
     std::vector<Hole> holes = {{"lifetime", g.lifetime},
                                {"lifetime_generics", g.lifetime_generics},
                                {"impl_generics", g.impl_generics},

@@ -113,10 +113,24 @@ TEST(DeriveChoice, GenericHeaders) {
     }
 }
 
-TEST(DeriveChoice, NoVariantsGiveEmptyLists) {
+// No tag starts a value of an enum without variants, and a reference to
+// one is matched through the place it points at.
+TEST(DeriveChoice, NoVariantsDecodeNothing) {
     Derived d("enum Never {}");
     ASSERT_TRUE(d.model) << d.model.error().message;
-    EXPECT_TRUE(same_tokens(d.model->to_tokens(), impls("'__tavrin_lifetime", "", "Never", "", "", "", "", "")));
+    EXPECT_TRUE(same_tokens(
+        d.model->to_tokens(),
+        "#[automatically_derived] impl<'__tavrin_lifetime> ::tavrin::Choice<'__tavrin_lifetime> for Never<>"
+        " { fn can_decode(_: ::tavrin::Tag) -> bool { false } }"
+        " #[automatically_derived] impl<'__tavrin_lifetime> ::tavrin::Decode<'__tavrin_lifetime> for Never<>"
+        " { fn decode<R: ::tavrin::Reader<'__tavrin_lifetime>>(reader: &mut R) -> ::tavrin::Result<Self> {"
+        " use tavrin::Reader as _; match reader.peek_tag()? {"
+        " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), } } }"
+        " #[automatically_derived] impl<> ::tavrin::EncodeValue for Never<>"
+        " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> { match *self { } }"
+        " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match *self { } } }"
+        " #[automatically_derived] impl<> ::tavrin::Tagged for Never<>"
+        " { fn tag(&self) -> ::tavrin::Tag { match *self { } } }"));
 }
 
 TEST(DeriveChoice, ArmsInDeclarationOrderAndSameTagsAccepted) {
