@@ -42,8 +42,8 @@ void LowerFieldDecoder::apply_asn1_type(bool optional) {
 }
 
 void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
-    decoder_ = quote("Option::<$field_type>::decode(reader)?.unwrap_or_else($default)",
-                     {{"field_type", field_type}, {"default", default_fn}});
+    decoder_ = default_or_present(quote("Option::<$field_type>::decode(reader)?", {{"field_type", field_type}}),
+                                  "value", "", default_fn, PresentDefault::Take);
 }
 
 TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {

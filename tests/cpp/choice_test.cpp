@@ -353,7 +353,7 @@ TEST(ChoiceVariant, TagAndArms) {
          "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N4)?.map(|cs| cs.value))),",
          nullptr, nullptr},
         {"", R"~(#[asn1(default = "Default::default")] V(Foo))~", "<Foo as ::tavrin::FixedTag>::TAG",
-         "<Foo as ::tavrin::FixedTag>::TAG => Ok(Self::V(Option::<>::decode(reader)?.unwrap_or_else(Default::default))),",
+         "<Foo as ::tavrin::FixedTag>::TAG => Ok(Self::V(Option::<>::decode(reader)?.unwrap_or_else(|| Default::default()))),",
          "Self::V(variant) => variant.encode_value(encoder),", "Self::V(variant) => variant.value_len(),"},
         // An EXPLICIT variant of an IMPLICIT enum takes its tag from its type.
         {R"~(#[asn1(tag_mode = "IMPLICIT")])~", R"~(#[asn1(tag_mode = "EXPLICIT", type = "UTF8String")] V(&'a str))~",
