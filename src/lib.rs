@@ -252,7 +252,7 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// | `context_specific = "N"` | the field carries the context-specific tag `[N]`, 0 to 30 |
 /// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of this `context_specific` field |
 /// | `optional = "true"` | OPTIONAL: the field is an `Option` and absent when `None` |
-/// | `default = "path::to_fn"` | DEFAULT: absent means the value `path::to_fn()`, and that value is not encoded; the field's type must be `PartialEq` |
+/// | `default = "path::to_fn"` | DEFAULT: absent means the value `path::to_fn()`, and that value is not encoded; present and equal to it fails to decode with `ErrorKind::DefaultEncoded`, since DER leaves it out; the field's type must be `PartialEq` |
 /// | `type = "..."` | decode and encode through an ASN.1 type: `"BIT STRING"`, `"IA5String"`, `"GeneralizedTime"`, `"OCTET STRING"`, `"PrintableString"`, `"TeletexString"`, `"VideotexString"`, `"UTCTime"`, `"UTF8String"`; the field's type converts to and from it |
 /// | `extensible = "true"` | an EXPLICIT `context_specific` field that may be absent from what a peer of another version sends |
 /// | `constructed = "true"` | the context-specific tag of an IMPLICIT field is constructed (its type is a SEQUENCE, SET or CHOICE) |

@@ -34,7 +34,9 @@ TokenStream SequenceField::to_encode_tokens() const {
     return std::move(lower).into_tokens();
 }
 
-LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : decoder_(attrs.decoder()) {}
+// A SEQUENCE leaves out a component equal to its default, so one that is
+// there must differ from it.
+LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : decoder_(attrs.decoder(PresentDefault::Reject)) {}
 
 void LowerFieldDecoder::apply_asn1_type(bool optional) {
     decoder_ = optional ? quote("$decoder.map(TryInto::try_into).transpose()?", {{"decoder", decoder_}})
@@ -43,7 +45,7 @@ void LowerFieldDecoder::apply_asn1_type(bool optional) {
 
 void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
     decoder_ = default_or_present(quote("Option::<$field_type>::decode(reader)?", {{"field_type", field_type}}),
-                                  "value", "", default_fn, PresentDefault::Take);
+                                  "value", "", default_fn, PresentDefault::Reject);
 }
 
 TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {

@@ -306,18 +306,19 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          "let x = Option::<::tavrin::asn1::BitStringRef>::decode(reader)?.map(TryInto::try_into).transpose()?;",
          "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
          ".transpose()?"},
-        // DEFAULT without a tag number: the default function is called inside
-        // a closure. The bare field is encoded in place
+        // DEFAULT without a tag number: a present value equal to the default
+        // is rejected, the default function called inside closures. The bare
+        // field is encoded in place
         // through a borrow (`Some(::tavrin::EncodeRef(&self.x))`), never
         // moved out of `&self` as `Some(self.x)` would be, so that types that
         // are not `Copy` compile.
         {"", R"~(#[asn1(default = "f")])~", "T", "let x = Option::<T>::decode(reader)?"
-         ".unwrap_or_else(|| f());",
+         ".map(|value| if value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(default = "Vec::new")])~", "Vec<u8>",
          "let x = Option::<Vec<u8>>::decode(reader)?"
-         ".unwrap_or_else(|| Vec::new());",
+         ".map(|value| if value == Vec::new() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| Vec::new());",
          "{ let default_value: Vec<u8> = Vec::new(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(context_specific = "0")])~", "T",
@@ -332,11 +333,11 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          ".map(|cs| cs.value);",
          "self.x.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: field, } })"},
-        // With a tag number the decoder applies the default itself: no
-        // `Option::<...>` replacement, no second semicolon.
+        // With a tag number the decoder applies the default itself, with the
+        // same check: no `Option::<...>` replacement, no second semicolon.
         {"", R"~(#[asn1(context_specific = "2", default = "f")])~", "T",
          "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N2)?"
-         ".map(|cs| cs.value).unwrap_or_else(|| f());",
+         ".map(|cs| if cs.value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&cs) }) } else { Ok(cs.value) }).transpose()?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }) } }"},
@@ -399,7 +400,7 @@ TEST(SequenceField, BuildersApplyStepsInPlace) {
     dec.apply_asn1_type(false);
     dec.apply_default(f, ty);  // replaces whatever was built
     EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident), "let x = Option::<T>::decode(reader)?"
-                                                                   ".unwrap_or_else(|| f());"));
+                                                                   ".map(|value| if value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());"));
 
     LowerFieldEncoder enc(ident);
     enc.apply_asn1_type(Asn1Type::UtcTime, false);
