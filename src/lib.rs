@@ -342,7 +342,7 @@ pub fn derive_sequence(input: TokenStream) -> TokenStream {
 ///
 /// | Setting | Meaning |
 /// |---|---|
-/// | `type = "..."` on a struct field | the field is compared as the ASN.1 type it is encoded as (`"UTF8String"`, `"OCTET STRING"`, `"UTCTime"`, ...); a value that does not convert is an error of the comparison |
+/// | `type = "..."` on a struct field | the field is compared as the ASN.1 type it is encoded as (`"UTF8String"`, `"OCTET STRING"`, `"UTCTime"`, ...), converted from a borrow (so `String` and `Vec<u8>` work as `&str` and `&[u8]` do); with `optional = "true"` an absent value sorts first; a value that does not convert is an error of the comparison |
 ///
 /// `tag_mode` on the item and `context_specific`, `tag_mode`, `optional`,
 /// `default`, `extensible` and `constructed` on fields and variants are

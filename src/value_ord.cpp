@@ -22,10 +22,15 @@ TokenStream ValueField::to_tokens() const {
     }
     TokenStream lhs = quote("self.$ident", {{"ident", ident}});
     TokenStream rhs = quote("other.$ident", {{"ident", ident}});
-    // A field with an ASN.1 type is compared as the value it is encoded as.
-    if (attrs.asn1_type) {
-        lhs = asn1_type_encoder(*attrs.asn1_type, lhs);
-        rhs = asn1_type_encoder(*attrs.asn1_type, rhs);
+    // A field with an ASN.1 type is compared as the value it is encoded as,
+    // converted from a borrow as the Sequence derive converts it: an
+    // OPTIONAL one as an `Option` of the runtime type.
+    if (attrs.asn1_type && attrs.optional) {
+        lhs = asn1_type_optional_encoder(*attrs.asn1_type, lhs);
+        rhs = asn1_type_optional_encoder(*attrs.asn1_type, rhs);
+    } else if (attrs.asn1_type) {
+        lhs = asn1_type_encoder(*attrs.asn1_type, quote("&$lhs", {{"lhs", lhs}}));
+        rhs = asn1_type_encoder(*attrs.asn1_type, quote("&$rhs", {{"rhs", rhs}}));
     }
     return quote("match $lhs.der_cmp(&$rhs)? { ::core::cmp::Ordering::Equal => (), other => return Ok(other), }",
                  {{"lhs", lhs}, {"rhs", rhs}});
@@ -97,11 +102,18 @@ TokenStream DeriveValueOrd::to_tokens() const {
                         {"type_generics", split.type_generics},
                         {"where_clause", split.where_clause}});
     }
+    // As in the Sequence derive, an OPTIONAL typed field converts inside
+    // `Ok(...?)`, which clippy would flag in the user's crate.
+    bool optional_conversion = false;
+    for (const ValueField& field : fields) {
+        optional_conversion |= !field.is_enum && field.attrs.asn1_type && field.attrs.optional;
+    }
+    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
     return quote(
-        "$header {"
+        "$allow $header {"
         "    fn value_cmp(&self, other: &Self) -> @Result<::core::cmp::Ordering> { $body }"
         "}",
-        {{"header", header}, {"body", body}});
+        {{"allow", allow}, {"header", header}, {"body", body}});
 }
 
 }  // namespace tavrin

@@ -55,12 +55,13 @@ TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
 LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : encoder_(quote("self.$ident", {{"ident", ident}})) {}
 
 void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
+    // The value is converted from a borrow of the field, never moved out of
+    // `&self`, so that owned field types (`String`, `Vec<u8>`) work as
+    // borrowed ones do.
     if (optional) {
-        TokenStream converted = asn1_type_encoder(asn1_type, TokenStream{make_ident("field")});
-        encoder_ = quote("$encoder.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
-                         {{"encoder", encoder_}, {"converted", converted}});
+        encoder_ = asn1_type_optional_encoder(asn1_type, encoder_);
     } else {
-        encoder_ = asn1_type_encoder(asn1_type, encoder_);
+        encoder_ = asn1_type_encoder(asn1_type, quote("&$encoder", {{"encoder", encoder_}}));
     }
     is_field_ = false;
 }

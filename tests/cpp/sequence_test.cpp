@@ -86,9 +86,9 @@ TEST(DeriveSequence, FieldsInDeclarationOrderWithTheirPieces) {
               " let ext = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
               ".map(|cs| cs.value);",
               "name, ext",
-              std::string("::tavrin::asn1::Utf8StringRef::new(self.name)?.encoded_len()?, ") + ext_encoder +
+              std::string("::tavrin::asn1::Utf8StringRef::new(&self.name)?.encoded_len()?, ") + ext_encoder +
                   ".encoded_len()?",
-              std::string("::tavrin::asn1::Utf8StringRef::new(self.name)?.encode(writer)?; ") + ext_encoder +
+              std::string("::tavrin::asn1::Utf8StringRef::new(&self.name)?.encode(writer)?; ") + ext_encoder +
                   ".encode(writer)?;")));
 }
 
@@ -295,7 +295,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         {"", R"~(#[asn1(optional = "false")])~", "T", "let x = reader.decode()?;", "self.x"},
         {"", R"~(#[asn1(type = "UTF8String")])~", "T",
          "let x = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;",
-         "::tavrin::asn1::Utf8StringRef::new(self.x)?"},
+         "::tavrin::asn1::Utf8StringRef::new(&self.x)?"},
         // OPTIONAL typed field: the decoder reads an `Option` of the runtime
         // type (see FieldAttrs::decoder), so that the conversion can map it.
         {"", R"~(#[asn1(type = "UTF8String", optional = "true")])~", "T",
@@ -354,7 +354,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          " }.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: false }"
          ".value_error() })?.value.try_into()?;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N4,"
-         " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::OctetStringRef::new(self.x)?, }"},
+         " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::OctetStringRef::new(&self.x)?, }"},
         // The mode: inherited from the item, or the field's own.
         {kImplicitItem, R"~(#[asn1(context_specific = "5")])~", "T",
          "let x = ::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N5)?"
@@ -373,7 +373,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         {"", R"~(#[asn1(tag_mode = "IMPLICIT")])~", "T", "let x = reader.decode()?;", "self.x"},
         {kImplicitItem, R"~(#[asn1(type = "UTF8String")])~", "T",
          "let x = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;",
-         "::tavrin::asn1::Utf8StringRef::new(self.x)?"},
+         "::tavrin::asn1::Utf8StringRef::new(&self.x)?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item_attrs) + " / " + c.field_attrs);
@@ -410,7 +410,7 @@ TEST(SequenceField, BuildersApplyStepsInPlace) {
                             "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
                             " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1,"
                             " tag_mode: ::tavrin::TagMode::Implicit,"
-                            " value: &::tavrin::asn1::UtcTime::try_from(self.x)?, }) } }"));
+                            " value: &::tavrin::asn1::UtcTime::try_from(&self.x)?, }) } }"));
 }
 
 }  // namespace

@@ -118,26 +118,32 @@ TEST(DeriveValueOrd, HeaderNamesEveryParameterOfAnItemWithMore) {
 }
 
 TEST(DeriveValueOrd, FieldWithTypeComparesItsEncodedForm) {
+    // Converted from a borrow, so that owned field types work; an OPTIONAL
+    // field as an `Option` of the runtime type.
     struct Case {
         const char* attr;
         const char* lhs;
         const char* rhs;
     };
     const Case cases[] = {
-        {R"~(type = "UTF8String")~", "::tavrin::asn1::Utf8StringRef::new(self.x)?",
-         "::tavrin::asn1::Utf8StringRef::new(other.x)?"},
-        {R"~(type = "OCTET STRING")~", "::tavrin::asn1::OctetStringRef::new(self.x)?",
-         "::tavrin::asn1::OctetStringRef::new(other.x)?"},
-        {R"~(type = "UTCTime")~", "::tavrin::asn1::UtcTime::try_from(self.x)?",
-         "::tavrin::asn1::UtcTime::try_from(other.x)?"},
+        {R"~(type = "UTF8String")~", "::tavrin::asn1::Utf8StringRef::new(&self.x)?",
+         "::tavrin::asn1::Utf8StringRef::new(&other.x)?"},
+        {R"~(type = "OCTET STRING")~", "::tavrin::asn1::OctetStringRef::new(&self.x)?",
+         "::tavrin::asn1::OctetStringRef::new(&other.x)?"},
+        {R"~(type = "UTCTime")~", "::tavrin::asn1::UtcTime::try_from(&self.x)?",
+         "::tavrin::asn1::UtcTime::try_from(&other.x)?"},
         {R"~(type = "BIT STRING", context_specific = "3", optional = "true")~",
-         "::tavrin::asn1::BitStringRef::try_from(self.x)?", "::tavrin::asn1::BitStringRef::try_from(other.x)?"},
+         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
+         ".transpose()?",
+         "other.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
+         ".transpose()?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attr);
         std::string decl = std::string("struct S { a: u8, #[asn1(") + c.attr + ")] x: T }";
-        EXPECT_TRUE(
-            same_tokens(expand(decl), impl("", struct_body(plain("a") + compare(c.lhs, c.rhs)))));
+        std::string expected = impl("", struct_body(plain("a") + compare(c.lhs, c.rhs)));
+        if (decl.find("optional") != std::string::npos) expected = "#[allow(clippy::needless_question_mark)] " + expected;
+        EXPECT_TRUE(same_tokens(expand(decl), expected));
     }
 }
 
