@@ -4,6 +4,7 @@
 
 #include "syntax/lexer.hpp"
 #include "syntax/literal.hpp"
+#include "local_names.hpp"
 #include "syntax/quote.hpp"
 
 namespace tavrin {
@@ -309,7 +310,13 @@ Result<std::optional<Tag>> FieldAttrs::tag() const {
 
 TokenStream default_or_present(const TokenStream& present, std::string_view binding, std::string_view field,
                                const TokenStream& default_fn, PresentDefault rule) {
-    TokenStream name{make_ident(std::string(binding))};
+    // The check calls the default where the closure's parameter is bound, so
+    // the parameter steps aside for a default function of its name.
+    std::optional<std::string> shadowed = local_path_name(default_fn);
+    std::string bound = rule == PresentDefault::Reject && shadowed
+                            ? fresh_name(binding, NameSet{*shadowed})
+                            : std::string(binding);
+    TokenStream name{make_ident(bound)};
     TokenStream value = name;
     if (!field.empty()) {
         value.push_back(make_punct('.'));

@@ -18,12 +18,12 @@ Result<SequenceField> SequenceField::new_(const Field& field, const TypeAttrs& t
     return SequenceField{*field.ident, std::move(attrs), field.ty};
 }
 
-TokenStream SequenceField::to_decode_tokens() const {
+TokenStream SequenceField::to_decode_tokens(const std::optional<Token>& local) const {
     LowerFieldDecoder lower(attrs);
     if (attrs.asn1_type) lower.apply_asn1_type(attrs.optional);
     // With a context-specific tag the default is applied by the decoder itself.
     if (attrs.default_fn && !attrs.context_specific) lower.apply_default(*attrs.default_fn, field_type);
-    return std::move(lower).into_tokens(ident);
+    return std::move(lower).into_tokens(local ? *local : ident);
 }
 
 TokenStream SequenceField::to_encode_tokens() const {

@@ -137,6 +137,55 @@ TEST(DeriveSequence, TwoLifetimesUseTheFirstEvenIfOnlyTheSecondIsUsed) {
     EXPECT_EQ(text.find("__tavrin_lifetime"), std::string::npos) << text;
 }
 
+// The decoder's own names stay as written unless the item would shadow them
+// or be shadowed by them; then only the name concerned changes.
+TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
+    struct Case {
+        const char* decl;
+        std::vector<const char*> present;  // compact text
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        // A field named `reader` ahead of others, a parameter named `R`.
+        {"struct S<R> { reader: u8, x: R }",
+         {"fndecode_value<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader_:&mutR_,header:",
+          "reader_.read_nested(header.length,|reader_|{letreader=reader_.decode()?;letx=reader_.decode()?;"},
+         {}},
+        // As the last field it shadows nothing.
+        {"struct S { x: u8, reader: u8 }", {"|reader|{letx=reader.decode()?;letreader=reader.decode()?;"}, {"reader_"}},
+        // A type named `R` in a field's default, or a const parameter.
+        {R"~(struct S { #[asn1(default = "f")] x: R })~", {"fndecode_value<R_:", "Option::<R>::decode(reader)"}, {}},
+        {"struct S<const R: usize> { x: [u8; R] }", {"fndecode_value<R_:"}, {}},
+        // A field named like a later field's DEFAULT function is bound under
+        // another name; the function keeps its own.
+        {R"~(struct S { seven: bool, #[asn1(default = "seven")] count: u8 })~",
+         {"letseven_=reader.decode()?;", "ifvalue==seven(){", "Ok(Self{seven:seven_,count})"},
+         {}},
+        // DEFAULT functions named like the decoder's locals.
+        {R"~(struct S { #[asn1(default = "reader")] x: u8 })~",
+         {"(reader_:&mutR,header:", "Option::<u8>::decode(reader_)?", "unwrap_or_else(||reader())"},
+         {}},
+        {R"~(struct S { #[asn1(default = "header")] x: u8 })~",
+         {"header_:::tavrin::Header,", "reader.read_nested(header_.length,", "unwrap_or_else(||header())"},
+         {}},
+        {R"~(struct S { #[asn1(default = "value")] x: u8 })~",
+         {".map(|value_|ifvalue_==value(){", "Ok(value_)"}, {}},
+        {R"~(struct S { #[asn1(context_specific = "0", default = "cs")] x: u8 })~",
+         {".map(|cs_|ifcs_.value==cs(){", "Ok(cs_.value)"}, {}},
+        {R"~(struct S { #[asn1(default = "writer")] x: u8 })~",
+         {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "letdefault_value:u8=writer();"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decl);
+        Derived d(c.decl);
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        std::string text = compact(d.model->to_tokens());
+        for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    }
+}
+
 TEST(DeriveSequence, ReaderBoundEndsInOneJoinedPair) {
     for (const char* decl : {"struct S;", "struct S<'a> { x: &'a [u8] }"}) {
         SCOPED_TRACE(decl);
