@@ -1,6 +1,7 @@
 #include "choice.hpp"
 
 #include "lib.hpp"
+#include "local_names.hpp"
 #include "syntax/quote.hpp"
 
 namespace tavrin {
@@ -21,11 +22,29 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
 TokenStream DeriveChoice::to_tokens() const {
     ChoiceGenerics g = choice_generics(generics, default_lifetime());
 
-    std::vector<TokenStream> tags;
+    // A variant's type that names a type or const parameter of the enum has
+    // a tag that depends on it, which no pattern may; such tags are compared.
+    NameSet params;
+    for (const GenericParam& p : generics.params) {
+        if (p.kind != GenericKind::Lifetime) collect_user_idents(TokenRange(p.name), params);
+    }
+    auto depends_on_params = [&](const ChoiceVariant& variant) {
+        const TokenStream* path = variant.tag.path();
+        if (path == nullptr || params.empty()) return false;
+        NameSet names;
+        collect_user_idents(TokenRange(*path), names);
+        for (const std::string& name : names) {
+            if (params.count(name) != 0) return true;
+        }
+        return false;
+    };
+
+    std::vector<TokenStream> tags, compared_tags;
     TokenStream decode_arms, encode_arms, len_arms, tag_arms;
     for (const ChoiceVariant& variant : variants) {
-        tags.push_back(variant.tag.to_tokens());
-        append(decode_arms, variant.to_decode_tokens());
+        bool compared = depends_on_params(variant);
+        (compared ? compared_tags : tags).push_back(variant.tag.to_tokens());
+        append(decode_arms, variant.to_decode_tokens(compared));
         append(encode_arms, variant.to_encode_value_tokens());
         append(len_arms, variant.to_value_len_tokens());
         append(tag_arms, variant.to_tagged_tokens());
@@ -33,10 +52,19 @@ TokenStream DeriveChoice::to_tokens() const {
     // An enum without variants has no value: no tag starts one, and a
     // reference to it is matched through the place it points at.
     bool empty = variants.empty();
+    TokenStream test = tags.empty() ? TokenStream{} : quote("matches!(tag, $tags)", {{"tags", join(tags, '|')}});
+    for (const TokenStream& compared : compared_tags) {
+        if (!test.empty()) quote_into(test, "||");
+        quote_into(test, "tag == $tag", {{"tag", compared}});
+    }
     TokenStream can_decode = empty ? quote("fn can_decode(_: @Tag) -> bool { false }")
-                                   : quote("fn can_decode(tag: @Tag) -> bool { matches!(tag, $tags) }",
-                                           {{"tags", join(tags, '|')}});
+                                   : quote("fn can_decode(tag: @Tag) -> bool { $test }", {{"test", test}});
     TokenStream scrutinee = empty ? quote("*self") : quote("self");
+    // Tags that share their form (context-specific ones of one class) make
+    // an or-pattern that clippy's pedantic group would have nested, which a
+    // pattern built of whole tags cannot be; `automatically_derived` does not
+    // quiet that lint.
+    TokenStream allow = tags.size() > 1 ? quote("#[allow(clippy::unnested_or_patterns)]") : TokenStream{};
     std::vector<Hole> holes = {{"lifetime", g.lifetime},
                                {"lifetime_generics", g.lifetime_generics},
                                {"impl_generics", g.impl_generics},
@@ -44,6 +72,7 @@ TokenStream DeriveChoice::to_tokens() const {
                                {"where_clause", g.where_clause},
                                {"ident", ident},
                                {"can_decode", can_decode},
+                               {"allow", allow},
                                {"scrutinee", scrutinee},
                                {"decode_arms", decode_arms},
                                {"encode_arms", encode_arms},
@@ -51,12 +80,13 @@ TokenStream DeriveChoice::to_tokens() const {
                                {"tag_arms", tag_arms}};
     TokenStream out;
     quote_into(out,
-               "#[automatically_derived]"
+               "$allow #[automatically_derived]"
                "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"
                "    $can_decode"
                "}",
                holes);
-    quote_into(out,
+    TokenStream decode;
+    quote_into(decode,
                "#[automatically_derived]"
                "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
                "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
@@ -68,6 +98,20 @@ TokenStream DeriveChoice::to_tokens() const {
                "    }"
                "}",
                holes);
+    // The decoder's reader steps aside for a DEFAULT function of its name,
+    // and its type parameter for a parameter or type of the enum named `R`.
+    NameSet user;
+    for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
+    collect_user_idents(TokenRange(decode_arms), user);
+    bool reader_called = false;
+    for (const ChoiceVariant& variant : variants) {
+        if (variant.attrs.default_fn) reader_called |= local_path_name(*variant.attrs.default_fn) == "reader";
+    }
+    NameSet taken = user;
+    taken.insert({"reader", "R", "actual", "cs", "value", "field"});
+    if (reader_called) rename_written(decode, "reader", fresh_name("reader", taken));
+    if (user.count("R") != 0) rename_written(decode, "R", fresh_name("R", taken));
+    append(out, decode);
     quote_into(out,
                "#[automatically_derived]"
                "impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"

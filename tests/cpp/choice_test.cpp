@@ -32,7 +32,9 @@ std::string impls(const Headers& h, const std::string& ident, const std::string&
                   const std::string& decode_arms, const std::string& encode_arms, const std::string& len_arms,
                   const std::string& tag_arms) {
     const std::string type = ident + h.type_generics + " " + h.where_clause;
-    return "#[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Choice<" + h.lifetime + "> for " +
+    // An or-pattern of tags is not for clippy to nest.
+    const std::string allow = tags.find('|') != std::string::npos ? "#[allow(clippy::unnested_or_patterns)] " : "";
+    return allow + "#[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Choice<" + h.lifetime + "> for " +
            type + " { fn can_decode(tag: ::tavrin::Tag) -> bool { matches!(tag, " + tags + ") } }" +
            " #[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Decode<" + h.lifetime + "> for " +
            type + " { fn decode<R: ::tavrin::Reader<" + h.lifetime + ">>(reader: &mut R) -> ::tavrin::Result<Self> {"
@@ -131,6 +133,45 @@ TEST(DeriveChoice, NoVariantsDecodeNothing) {
         " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match *self { } } }"
         " #[automatically_derived] impl<> ::tavrin::Tagged for Never<>"
         " { fn tag(&self) -> ::tavrin::Tag { match *self { } } }"));
+}
+
+// A tag that depends on the enum's type or const parameters cannot be a
+// pattern: it is compared instead. Other tags stay patterns.
+TEST(DeriveChoice, TagsOfParametersAreCompared) {
+    Derived d("enum E<T, const N: usize> { A(T), B(bool), D(Wrapper<N>) }");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    std::string text = compact(d.model->to_tokens());
+    EXPECT_NE(text.find("fncan_decode(tag:::tavrin::Tag)->bool{matches!(tag,<boolas::tavrin::FixedTag>::TAG)"
+                        "||tag==<Tas::tavrin::FixedTag>::TAG||tag==<Wrapper<N>as::tavrin::FixedTag>::TAG}"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("{tagiftag==<Tas::tavrin::FixedTag>::TAG=>Ok(Self::A(reader.decode()?)),"
+                        "<boolas::tavrin::FixedTag>::TAG=>Ok(Self::B(reader.decode()?)),"),
+              std::string::npos)
+        << text;
+}
+
+// The decoder's type parameter and reader stay as written unless the enum
+// names them too.
+TEST(DeriveChoice, WrittenNamesStepAsideForTheEnums) {
+    struct Case {
+        const char* decl;
+        const char* present;  // compact text
+    };
+    const Case cases[] = {
+        {R"~(enum E<R> { #[asn1(context_specific = "0")] A(R) })~", "fndecode<R_:::tavrin::Reader<"},
+        {"enum E { A(R) }", "fndecode<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR_)"},
+        {R"~(enum E { #[asn1(default = "reader")] A(u8) })~",
+         "(reader_:&mutR)->::tavrin::Result<Self>{usetavrin::Readeras_;matchreader_.peek_tag()?"},
+        {"enum E { A(u8) }", "fndecode<R:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decl);
+        Derived d(c.decl);
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        std::string text = compact(d.model->to_tokens());
+        EXPECT_NE(text.find(c.present), std::string::npos) << text;
+    }
 }
 
 TEST(DeriveChoice, ArmsInDeclarationOrderAndSameTagsAccepted) {
