@@ -31,6 +31,18 @@
 //! assert_eq!(version.to_der().unwrap(), der);
 //! ```
 //!
+//! # Names in generated code
+//!
+//! Generated code names the prelude's `Ok`, `Err`, `Some`, `None`, `Option`,
+//! `TryFrom`, `TryInto` and `matches!` as they are, and the runtime by its
+//! crate name `tavrin` (`::tavrin::...`, in a few places `tavrin::...`). A
+//! derived item therefore can't stand in a module that shadows one of those
+//! names, nor in a crate that renames its dependency on the runtime
+//! (`my_name = { package = "tavrin", ... }`). The names that generated code
+//! binds itself (`reader`, `header`, `writer`, the decoder's type parameter
+//! `R`, closure parameters) step aside where the item uses the same name, so
+//! fields, parameters and DEFAULT functions may be named freely.
+//!
 //! The derives are implemented in C++ (`src/**/*.cpp`, compiled by the build
 //! script with the system's C++17 compiler); the Rust layer only registers
 //! them and carries token streams across a C ABI.
