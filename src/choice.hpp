@@ -13,7 +13,7 @@ namespace tavrin {
 
 struct DeriveChoice {
     Token ident;
-    Generics generics;
+    Generics generics;  // as declared; the headers are formed by `choice_generics`
     std::vector<ChoiceVariant> variants;
 
     static Result<DeriveChoice> new_(DeriveItem item);
