@@ -189,3 +189,37 @@ fn names_the_generated_code_uses() {
     round_trip(&Locals { a: 9, b: 2, c: 3, d: 4, e: 6 }, &[0x30, 0x08, 0x02, 0x01, 0x09, 0xa0, 0x03, 0x02, 0x01, 0x06]);
     assert_eq!(kind::<Locals>(&[0x30, 0x03, 0x02, 0x01, 0x01]), ErrorKind::DefaultEncoded { tag: Tag::Integer });
 }
+
+/// Whatever decodes re-encodes to the bytes it was read from (DER has one
+/// encoding per value): every change of one byte, to a few telling values, of
+/// encodings with DEFAULT components.
+#[test]
+fn what_decodes_re_encodes_as_read() {
+    type Check = fn(&[u8]) -> bool;
+    fn check<'a, T: Decode<'a> + Encode + Debug>(der: &'a [u8]) -> bool {
+        let Ok(value) = T::from_der(der) else { return false };
+        assert_eq!(value.to_der().unwrap(), der, "{value:?}");
+        true
+    }
+    let pss = RsassaPssParams { hash_algorithm: sha256(), ..RsassaPssParams::from_der(&[0x30, 0x00]).unwrap() };
+    let bases: [(Vec<u8>, Check); 4] = [
+        (pss.to_der().unwrap(), |der| check::<RsassaPssParams<'_>>(der)),
+        (vec![0x30, 0x08, 0xa0, 0x03, 0x02, 0x01, 0x02, 0x02, 0x01, 0x05], |der| check::<TbsHead<'_>>(der)),
+        (vec![0x30, 0x0c, 0x06, 0x03, 0x55, 0x1d, 0x13, 0x01, 0x01, 0xff, 0x04, 0x02, 0x30, 0x00], |der| {
+            check::<Extension<'_>>(der)
+        }),
+        (vec![0x30, 0x08, 0x02, 0x01, 0x09, 0xa0, 0x03, 0x02, 0x01, 0x06], |der| check::<Locals>(der)),
+    ];
+    let mut decoded = 0;
+    for (base, check) in &bases {
+        for i in 0..base.len() {
+            for byte in [0x00, 0x01, 0x02, 0x05, 0x14, 0xa0, 0xa1, 0xa2, 0xa3, 0xff] {
+                let mut der = base.clone();
+                der[i] = byte;
+                decoded += usize::from(check(&der));
+            }
+        }
+    }
+    // Enough of the changes decode for the check to mean something.
+    assert!(decoded > 20, "{decoded}");
+}
