@@ -101,6 +101,11 @@ if [ -f runtime/Cargo.toml ]; then
     step "cargo test (runtime)" cargo test --offline --manifest-path runtime/Cargo.toml
 fi
 
+# Items as users write them, round-tripped through DER.
+section "cargo test (a user crate)"
+step "cargo test (a user crate)" env CARGO_TARGET_DIR="$root/target/user" \
+    cargo test --offline --manifest-path tests/user_crate/Cargo.toml
+
 section "cargo doc"
 step "cargo doc (tavrin_derive)" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps -q
 if [ -f runtime/Cargo.toml ]; then
@@ -118,6 +123,9 @@ if cargo clippy --version >/dev/null 2>&1; then
     # Generated code in a strict user crate: no warning, no clippy lint.
     step "cargo clippy (a strict user crate)" env CARGO_TARGET_DIR="$root/target/lint" \
         cargo clippy --offline --manifest-path tests/lint_crate/Cargo.toml --all-targets -- -D warnings
+    # Generated code under clippy's pedantic group, as a user may enable it.
+    step "cargo clippy (a pedantic user crate)" env CARGO_TARGET_DIR="$root/target/user" \
+        cargo clippy --offline --manifest-path tests/user_crate/Cargo.toml --all-targets -- -D warnings -W clippy::pedantic
 else
     echo "clippy not installed: skipped; building the strict user crate instead"
     step "cargo build (a strict user crate)" env CARGO_TARGET_DIR="$root/target/lint" \

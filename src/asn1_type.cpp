@@ -55,4 +55,10 @@ TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding) {
     return quote(text, {{"type_path", asn1_type_path(type)}, {"binding", binding}});
 }
 
+TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding) {
+    TokenStream converted = asn1_type_encoder(type, TokenStream{make_ident("field")});
+    return quote("$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
+                 {{"binding", binding}, {"converted", converted}});
+}
+
 }  // namespace tavrin

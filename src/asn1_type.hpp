@@ -53,4 +53,8 @@ TokenStream asn1_type_decoder(Asn1Type type);
 // `{type_path}::new({binding})?` or `{type_path}::try_from({binding})?`
 TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding);
 
+// The same for an `Option` that `binding` denotes: an `Option` of the
+// runtime type, each present value converted from a borrow of it.
+TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding);
+
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 
 #include "syntax/lexer.hpp"
 #include "syntax/literal.hpp"
+#include "local_names.hpp"
 #include "syntax/quote.hpp"
 
 namespace tavrin {
@@ -307,7 +308,36 @@ Result<std::optional<Tag>> FieldAttrs::tag() const {
     return std::optional<Tag>();
 }
 
-TokenStream FieldAttrs::decoder() const {
+TokenStream default_or_present(const TokenStream& present, std::string_view binding, std::string_view field,
+                               const TokenStream& default_fn, PresentDefault rule) {
+    // The check calls the default where the closure's parameter is bound, so
+    // the parameter steps aside for a default function of its name.
+    std::optional<std::string> shadowed = local_path_name(default_fn);
+    std::string bound = rule == PresentDefault::Reject && shadowed
+                            ? fresh_name(binding, NameSet{*shadowed})
+                            : std::string(binding);
+    TokenStream name{make_ident(bound)};
+    TokenStream value = name;
+    if (!field.empty()) {
+        value.push_back(make_punct('.'));
+        value.push_back(make_ident(std::string(field)));
+    }
+    if (rule == PresentDefault::Take) {
+        TokenStream taken = field.empty() ? present
+                                          : quote("$present.map(|$name| $value)",
+                                                  {{"present", present}, {"name", name}, {"value", value}});
+        return quote("$taken.unwrap_or_else(|| $default())", {{"taken", taken}, {"default", default_fn}});
+    }
+    return quote(
+        "$present.map(|$name| if $value == $default() {"
+        "    Err(@ErrorKind::DefaultEncoded { tag: @Tagged::tag(&$name) })"
+        "} else {"
+        "    Ok($value)"
+        "}).transpose()?.unwrap_or_else(|| $default())",
+        {{"present", present}, {"name", name}, {"value", value}, {"default", default_fn}});
+}
+
+TokenStream FieldAttrs::decoder(PresentDefault present) const {
     TokenStream type_params = asn1_type ? asn1_type_path(*asn1_type) : TokenStream{};
     if (context_specific) {
         TokenStream tag_number = context_specific->to_tokens();
@@ -327,10 +357,7 @@ TokenStream FieldAttrs::decoder() const {
                 {{"type_params", type_params}, {"tag_number", tag_number}});
         }
         if (is_optional() && !default_fn) return quote("$inner.map(|cs| cs.value)", {{"inner", inner}});
-        if (is_optional()) {
-            return quote("$inner.map(|cs| cs.value).unwrap_or_else($default)",
-                         {{"inner", inner}, {"default", *default_fn}});
-        }
+        if (is_optional()) return default_or_present(inner, "cs", "value", *default_fn, present);
         return quote(
             "$inner.ok_or_else(|| {"
             "    @rt_unrooted::Tag::ContextSpecific { number: $tag_number, constructed: $constructed }"
@@ -342,7 +369,7 @@ TokenStream FieldAttrs::decoder() const {
     }
     if (default_fn) {
         if (asn1_type) return asn1_type_decoder(*asn1_type);
-        return quote("Option::<>::decode(reader)?.unwrap_or_else($default)", {{"default", *default_fn}});
+        return default_or_present(quote("Option::<>::decode(reader)?"), "value", "", *default_fn, present);
     }
     if (asn1_type) {
         // An OPTIONAL typed field may be absent: peek before decoding, so

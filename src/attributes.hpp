@@ -49,6 +49,17 @@ struct TypeAttrs {
     static Result<TypeAttrs> parse(const std::vector<Attribute>& attributes);
 };
 
+enum class PresentDefault { Take, Reject };
+
+// `{present}`, an `Option` of what was decoded, with the default of
+// `default_fn` in place of `None`; under `Reject`, a present value equal to
+// the default fails with the runtime's `DefaultEncoded` error. The value is
+// `{binding}.{field}` when `field` is given, else `{binding}` itself; the
+// default is called inside closures, so that a function whose value
+// outlives the field's lifetime still coerces to the field's type.
+TokenStream default_or_present(const TokenStream& present, std::string_view binding, std::string_view field,
+                               const TokenStream& default_fn, PresentDefault rule);
+
 // Settings of one field or variant.
 struct FieldAttrs {
     std::optional<TagNumber> context_specific;
@@ -68,8 +79,11 @@ struct FieldAttrs {
     // tag number (reported at the derive's call site).
     Result<std::optional<Tag>> tag() const;
 
-    // The expression that decodes the value from `reader`.
-    TokenStream decoder() const;
+    // The expression that decodes the value from `reader`. A DEFAULT
+    // field's present value is taken as it is (a CHOICE alternative is
+    // always written), or rejected when it equals the default (a SEQUENCE
+    // component, which DER then leaves out).
+    TokenStream decoder(PresentDefault present = PresentDefault::Take) const;
     // The expression that encodes `binding` into `encoder`.
     TokenStream value_encode(const TokenStream& binding) const;
 };

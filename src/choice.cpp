@@ -1,6 +1,7 @@
 #include "choice.hpp"
 
 #include "lib.hpp"
+#include "local_names.hpp"
 #include "syntax/quote.hpp"
 
 namespace tavrin {
@@ -9,46 +10,86 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
     if (item.kind != ItemKind::Enum) {
         return error_at(item.ident, "can't derive `Choice` on this type: only `enum` types are allowed");
     }
-    DeriveChoice model{item.ident, choice_lifetimes(item.generics, default_lifetime()), {}};
+    DeriveChoice model{item.ident, std::move(item.generics), {}};
     TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
     for (const Variant& variant : item.variants) {
         TVR_ASSIGN(ChoiceVariant v, ChoiceVariant::new_(variant, type_attrs));
         model.variants.push_back(std::move(v));
     }
-    TVR_ASSIGN(model.tag_clash, TagClashCheck::choice_of(item.generics, model.variants));
+    TVR_ASSIGN(model.tag_clash, TagClashCheck::choice_of(model.generics, model.variants));
     return model;
 }
 
 TokenStream DeriveChoice::to_tokens() const {
+    ChoiceGenerics g = choice_generics(generics, default_lifetime());
 
-    std::vector<TokenStream> tags;
+    // A variant's type that names a type or const parameter of the enum has
+    // a tag that depends on it, which no pattern may; such tags are compared.
+    NameSet params;
+    for (const GenericParam& p : generics.params) {
+        if (p.kind != GenericKind::Lifetime) collect_user_idents(TokenRange(p.name), params);
+    }
+    auto depends_on_params = [&](const ChoiceVariant& variant) {
+        const TokenStream* path = variant.tag.path();
+        if (path == nullptr || params.empty()) return false;
+        NameSet names;
+        collect_user_idents(TokenRange(*path), names);
+        for (const std::string& name : names) {
+            if (params.count(name) != 0) return true;
+        }
+        return false;
+    };
+
+    std::vector<TokenStream> tags, compared_tags;
     TokenStream decode_arms, encode_arms, len_arms, tag_arms;
     for (const ChoiceVariant& variant : variants) {
-        tags.push_back(variant.tag.to_tokens());
-        append(decode_arms, variant.to_decode_tokens());
+        bool compared = depends_on_params(variant);
+        (compared ? compared_tags : tags).push_back(variant.tag.to_tokens());
+        append(decode_arms, variant.to_decode_tokens(compared));
         append(encode_arms, variant.to_encode_value_tokens());
         append(len_arms, variant.to_value_len_tokens());
         append(tag_arms, variant.to_tagged_tokens());
     }
-    TokenStream tag_list = join(tags, '|');
-    std::vector<Hole> holes = {{"lifetime", lifetimes.lifetime},
-                               {"type_lifetime", lifetimes.type_lifetime},
+    // An enum without variants has no value: no tag starts one, and a
+    // reference to it is matched through the place it points at.
+    bool empty = variants.empty();
+    TokenStream test = tags.empty() ? TokenStream{} : quote("matches!(tag, $tags)", {{"tags", join(tags, '|')}});
+    for (const TokenStream& compared : compared_tags) {
+        if (!test.empty()) quote_into(test, "||");
+        quote_into(test, "tag == $tag", {{"tag", compared}});
+    }
+    TokenStream can_decode = empty ? quote("fn can_decode(_: @Tag) -> bool { false }")
+                                   : quote("fn can_decode(tag: @Tag) -> bool { $test }", {{"test", test}});
+    TokenStream scrutinee = empty ? quote("*self") : quote("self");
+    // Tags that share their form (context-specific ones of one class) make
+    // an or-pattern that clippy's pedantic group would have nested, which a
+    // pattern built of whole tags cannot be; `automatically_derived` does not
+    // quiet that lint.
+    TokenStream allow = tags.size() > 1 ? quote("#[allow(clippy::unnested_or_patterns)]") : TokenStream{};
+    std::vector<Hole> holes = {{"lifetime", g.lifetime},
+                               {"lifetime_generics", g.lifetime_generics},
+                               {"impl_generics", g.impl_generics},
+                               {"type_generics", g.type_generics},
+                               {"where_clause", g.where_clause},
                                {"ident", ident},
-                               {"tags", tag_list},
+                               {"can_decode", can_decode},
+                               {"allow", allow},
+                               {"scrutinee", scrutinee},
                                {"decode_arms", decode_arms},
                                {"encode_arms", encode_arms},
                                {"len_arms", len_arms},
                                {"tag_arms", tag_arms}};
     TokenStream out;
     quote_into(out,
-               "impl<$lifetime> @Choice<$lifetime> for $ident<$type_lifetime> {"
-               "    fn can_decode(tag: @Tag) -> bool {"
-               "        matches!(tag, $tags)"
-               "    }"
+               "$allow #[automatically_derived]"
+               "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"
+               "    $can_decode"
                "}",
                holes);
-    quote_into(out,
-               "impl<$lifetime> @Decode<$lifetime> for $ident<$type_lifetime> {"
+    TokenStream decode;
+    quote_into(decode,
+               "#[automatically_derived]"
+               "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
                "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
                "        use @rt_unrooted::Reader as _;"
                "        match reader.peek_tag()? {"
@@ -58,20 +99,36 @@ TokenStream DeriveChoice::to_tokens() const {
                "    }"
                "}",
                holes);
+    // The decoder's reader steps aside for a DEFAULT function of its name,
+    // and its type parameter for a parameter or type of the enum named `R`.
+    NameSet user;
+    for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
+    collect_user_idents(TokenRange(decode_arms), user);
+    bool reader_called = false;
+    for (const ChoiceVariant& variant : variants) {
+        if (variant.attrs.default_fn) reader_called |= local_path_name(*variant.attrs.default_fn) == "reader";
+    }
+    NameSet taken = user;
+    taken.insert({"reader", "R", "actual", "cs", "value", "field"});
+    if (reader_called) rename_written(decode, "reader", fresh_name("reader", taken));
+    if (user.count("R") != 0) rename_written(decode, "R", fresh_name("R", taken));
+    append(out, decode);
     quote_into(out,
-               "impl<$type_lifetime> @EncodeValue for $ident<$type_lifetime> {"
+               "#[automatically_derived]"
+               "impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
                "    fn encode_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
-               "        match self { $encode_arms }"
+               "        match $scrutinee { $encode_arms }"
                "    }"
                "    fn value_len(&self) -> @Result<@Length> {"
-               "        match self { $len_arms }"
+               "        match $scrutinee { $len_arms }"
                "    }"
                "}",
                holes);
     quote_into(out,
-               "impl<$type_lifetime> @Tagged for $ident<$type_lifetime> {"
+               "#[automatically_derived]"
+               "impl$impl_generics @Tagged for $ident$type_generics $where_clause {"
                "    fn tag(&self) -> @Tag {"
-               "        match self { $tag_arms }"
+               "        match $scrutinee { $tag_arms }"
                "    }"
                "}",
                holes);
@@ -82,10 +139,14 @@ TokenStream DeriveChoice::to_tokens() const {
         TokenStream tag_set = tag_set_union(tags);
         quote_into(out,
                    "#[automatically_derived]"
-                   "impl<$type_lifetime> @DecodeTags for $ident<$type_lifetime> {"
+                   "impl$impl_generics @DecodeTags for $ident$type_generics $where_clause {"
                    "    const TAGS: @TagSet = $tag_set;"
                    "}",
-                   {{"type_lifetime", lifetimes.type_lifetime}, {"ident", ident}, {"tag_set", tag_set}});
+                   {{"impl_generics", g.impl_generics},
+                    {"type_generics", g.type_generics},
+                    {"where_clause", g.where_clause},
+                    {"ident", ident},
+                    {"tag_set", tag_set}});
     }
     append(out, tag_clash.to_tokens());
     return out;

@@ -14,9 +14,7 @@ namespace tavrin {
 
 struct DeriveChoice {
     Token ident;
-    // The enum's first lifetime (or the default one for the implementation);
-    // every other generic parameter and the where clause are dropped.
-    KeptLifetime lifetimes;
+    Generics generics;  // as declared; the headers are formed by `choice_generics`
     std::vector<ChoiceVariant> variants;
     TagClashCheck tag_clash = {};  // alternatives of one tag
 

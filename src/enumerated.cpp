@@ -143,14 +143,14 @@ TokenStream DeriveEnumerated::to_tokens() const {
         {"ident", ident}, {"repr", repr}, {"lifetime", lifetime}, {"tag", tag}, {"arms", arms}};
     TokenStream out;
     quote_into(out,
-               "impl<$lifetime> @DecodeValue<$lifetime> for $ident {"
+               "#[automatically_derived] impl<$lifetime> @DecodeValue<$lifetime> for $ident {"
                "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header) -> @Result<Self> {"
                "        <$repr as @DecodeValue>::decode_value(reader, header)?.try_into()"
                "    }"
                "}",
                holes);
     quote_into(out,
-               "impl @EncodeValue for $ident {"
+               "#[automatically_derived] impl @EncodeValue for $ident {"
                "    fn value_len(&self) -> @Result<@Length> {"
                "        @EncodeValue::value_len(&(*self as $repr))"
                "    }"
@@ -159,9 +159,9 @@ TokenStream DeriveEnumerated::to_tokens() const {
                "    }"
                "}",
                holes);
-    quote_into(out, "impl @FixedTag for $ident { const TAG: @Tag = $tag; }", holes);
+    quote_into(out, "#[automatically_derived] impl @FixedTag for $ident { const TAG: @Tag = $tag; }", holes);
     quote_into(out,
-               "impl TryFrom<$repr> for $ident {"
+               "#[automatically_derived] impl TryFrom<$repr> for $ident {"
                "    type Error = @Error;"
                "    fn try_from(n: $repr) -> @Result<Self> {"
                "        match n { $arms _ => Err($tag.value_error()) }"

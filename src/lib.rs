@@ -31,6 +31,18 @@
 //! assert_eq!(version.to_der().unwrap(), der);
 //! ```
 //!
+//! # Names in generated code
+//!
+//! Generated code names the prelude's `Ok`, `Err`, `Some`, `None`, `Option`,
+//! `TryFrom`, `TryInto` and `matches!` as they are, and the runtime by its
+//! crate name `tavrin` (`::tavrin::...`, in a few places `tavrin::...`). A
+//! derived item therefore can't stand in a module that shadows one of those
+//! names, nor in a crate that renames its dependency on the runtime
+//! (`my_name = { package = "tavrin", ... }`). The names that generated code
+//! binds itself (`reader`, `header`, `writer`, the decoder's type parameter
+//! `R`, closure parameters) step aside where the item uses the same name, so
+//! fields, parameters and DEFAULT functions may be named freely.
+//!
 //! The derives are implemented in C++ (`src/**/*.cpp`, compiled by the build
 //! script with the system's C++17 compiler); the Rust layer only registers
 //! them and carries token streams across a C ABI.
@@ -75,8 +87,9 @@ use std::ffi::c_void;
 /// `Utf8StringRef<'a>`, `my::Record`), not as a reference, slice or tuple.
 /// Every variant is a tuple variant with exactly one field; `extensible` is
 /// not allowed. A CHOICE inside a CHOICE needs an EXPLICIT tag, as in ASN.1.
-/// Of the enum's generic parameters only the first lifetime is kept. Mistakes
-/// are compile errors at the offending tokens.
+/// The enum may have lifetime, type and const parameters and a where clause;
+/// the implementations take them all. Mistakes are compile errors at the
+/// offending tokens.
 ///
 /// # Ambiguous alternatives
 ///
@@ -278,7 +291,7 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// | `context_specific = "N"` | the field carries the context-specific tag `[N]`, 0 to 30 |
 /// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of this `context_specific` field |
 /// | `optional = "true"` | OPTIONAL: the field is an `Option` and absent when `None` |
-/// | `default = "path::to_fn"` | DEFAULT: absent means the value `path::to_fn()`, and that value is not encoded; the field's type must be `PartialEq` |
+/// | `default = "path::to_fn"` | DEFAULT: absent means the value `path::to_fn()`, and that value is not encoded; present and equal to it fails to decode with `ErrorKind::DefaultEncoded`, since DER leaves it out; the field's type must be `PartialEq` |
 /// | `type = "..."` | decode and encode through an ASN.1 type: `"BIT STRING"`, `"IA5String"`, `"GeneralizedTime"`, `"OCTET STRING"`, `"PrintableString"`, `"TeletexString"`, `"VideotexString"`, `"UTCTime"`, `"UTF8String"`; the field's type converts to and from it |
 /// | `extensible = "true"` | an EXPLICIT `context_specific` field that may be absent from what a peer of another version sends |
 /// | `constructed = "true"` | the context-specific tag of an IMPLICIT field is constructed (its type is a SEQUENCE, SET or CHOICE) |
@@ -435,7 +448,7 @@ pub fn derive_sequence(input: TokenStream) -> TokenStream {
 ///
 /// | Setting | Meaning |
 /// |---|---|
-/// | `type = "..."` on a struct field | the field is compared as the ASN.1 type it is encoded as (`"UTF8String"`, `"OCTET STRING"`, `"UTCTime"`, ...); a value that does not convert is an error of the comparison |
+/// | `type = "..."` on a struct field | the field is compared as the ASN.1 type it is encoded as (`"UTF8String"`, `"OCTET STRING"`, `"UTCTime"`, ...), converted from a borrow (so `String` and `Vec<u8>` work as `&str` and `&[u8]` do); with `optional = "true"` an absent value sorts first; a value that does not convert is an error of the comparison |
 ///
 /// `tag_mode` on the item and `context_specific`, `tag_mode`, `optional`,
 /// `default`, `extensible` and `constructed` on fields and variants are

@@ -1,6 +1,7 @@
 #include "sequence.hpp"
 
 #include "lib.hpp"
+#include "local_names.hpp"
 #include "syntax/generics.hpp"
 #include "syntax/quote.hpp"
 
@@ -20,15 +21,54 @@ Result<DeriveSequence> DeriveSequence::new_(DeriveItem item) {
     return model;
 }
 
+namespace {
+
+// Names that the implementations bind themselves.
+const char* const kWrittenNames[] = {"reader", "header", "writer", "R", "value", "cs", "field", "default_value",
+                                     "acc", "len"};
+
+}  // namespace
+
 TokenStream DeriveSequence::to_tokens() const {
     SequenceGenerics g = sequence_generics(generics, default_lifetime());
 
+    // Every name the item holds, and the single-identifier DEFAULT functions
+    // that the decoder calls where its locals are bound.
+    NameSet user;  // the item's identifiers that the implementations may name
+    for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
+    std::vector<std::optional<std::string>> default_names;
+    for (const SequenceField& field : fields) {
+        collect_user_idents(TokenRange(&field.ident, &field.ident + 1), user);
+        default_names.push_back(field.attrs.default_fn ? local_path_name(*field.attrs.default_fn) : std::nullopt);
+        if (field.attrs.default_fn) collect_user_idents(TokenRange(*field.attrs.default_fn), user);
+        collect_user_idents(TokenRange(field.field_type), user);
+    }
+    NameSet taken = user;
+    taken.insert(std::begin(kWrittenNames), std::end(kWrittenNames));
+    auto called_as_default = [&](std::string_view name, std::size_t from) {
+        for (std::size_t j = from; j < default_names.size(); ++j) {
+            if (default_names[j] == name) return true;
+        }
+        return false;
+    };
+
     TokenStream field_decoders, field_encodings;
     std::vector<TokenStream> field_names, encoded_lengths;
-    for (const SequenceField& field : fields) {
-        append(field_decoders, field.to_decode_tokens());
+    bool reader_bound = false;  // a field named `reader` that later fields would read from
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const SequenceField& field = fields[i];
+        // A field named like a DEFAULT function of a later field is bound
+        // under another name, so that the function stays callable.
+        std::optional<Token> local;
+        if (called_as_default(field.ident.text, i + 1)) {
+            local = make_ident(fresh_name(field.ident.text, taken));
+            taken.insert(local->text);
+        }
+        reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
+        append(field_decoders, field.to_decode_tokens(local));
         TokenStream encoder = field.to_encode_tokens();
-        field_names.push_back(TokenStream{field.ident});
+        field_names.push_back(local ? quote("$ident: $local", {{"ident", field.ident}, {"local", *local}})
+                                    : TokenStream{field.ident});
         encoded_lengths.push_back(quote("$encoder.encoded_len()?", {{"encoder", encoder}}));
         quote_into(field_encodings, "$encoder.encode(writer)?;", {{"encoder", encoder}});
     }
@@ -50,32 +90,45 @@ TokenStream DeriveSequence::to_tokens() const {
                                {"encoded_lengths", lengths},
                                {"field_encodings", field_encodings},
                                {"allow", allow}};
-    TokenStream out;
-    quote_into(out,
-               "impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
-               "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
-               "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
-               "        reader.read_nested(header.length, |reader| {"
-               "            $field_decoders"
-               "            Ok(Self { $field_names })"
-               "        })"
-               "    }"
-               "}",
+    TokenStream decode;
+    quote_into(decode,
+        "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
+        "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
+        "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
+        "        reader.read_nested(header.length, |reader| {"
+        "            $field_decoders"
+        "            Ok(Self { $field_names })"
+        "        })"
+        "    }"
+        "}",
+        holes);
+    // The decoder's own names step aside where the item would shadow them
+    // or be shadowed by them: the reader for a field that later fields would
+    // read from, or for a DEFAULT function of its name; the header for such a
+    // function; the reader's type for a parameter or type named `R`.
+    if (reader_bound || called_as_default("reader", 0)) rename_written(decode, "reader", fresh_name("reader", taken));
+    if (called_as_default("header", 0)) rename_written(decode, "header", fresh_name("header", taken));
+    if (user.count("R") != 0) rename_written(decode, "R", fresh_name("R", taken));
+    TokenStream out = std::move(decode);
+    TokenStream encode;
+    quote_into(encode,
+        "$allow #[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
+        "    fn value_len(&self) -> @Result<@Length> {"
+        "        use @Encode as _;"
+        "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
+        "    }"
+        "    fn encode_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
+        "        use @Encode as _;"
+        "        $field_encodings"
+        "        Ok(())"
+        "    }"
+        "}",
+        holes);
+    // A DEFAULT function named `writer` is called where the writer is bound.
+    if (called_as_default("writer", 0)) rename_written(encode, "writer", fresh_name("writer", taken));
+    append(out, encode);
+    quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}",
                holes);
-    quote_into(out,
-               "$allow impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
-               "    fn value_len(&self) -> @Result<@Length> {"
-               "        use @Encode as _;"
-               "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
-               "    }"
-               "    fn encode_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
-               "        use @Encode as _;"
-               "        $field_encodings"
-               "        Ok(())"
-               "    }"
-               "}",
-               holes);
-    quote_into(out, "impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}", holes);
     append(out, tag_clash.to_tokens());
     return out;
 }

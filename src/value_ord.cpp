@@ -22,10 +22,15 @@ TokenStream ValueField::to_tokens() const {
     }
     TokenStream lhs = quote("self.$ident", {{"ident", ident}});
     TokenStream rhs = quote("other.$ident", {{"ident", ident}});
-    // A field with an ASN.1 type is compared as the value it is encoded as.
-    if (attrs.asn1_type) {
-        lhs = asn1_type_encoder(*attrs.asn1_type, lhs);
-        rhs = asn1_type_encoder(*attrs.asn1_type, rhs);
+    // A field with an ASN.1 type is compared as the value it is encoded as,
+    // converted from a borrow as the Sequence derive converts it: an
+    // OPTIONAL one as an `Option` of the runtime type.
+    if (attrs.asn1_type && attrs.optional) {
+        lhs = asn1_type_optional_encoder(*attrs.asn1_type, lhs);
+        rhs = asn1_type_optional_encoder(*attrs.asn1_type, rhs);
+    } else if (attrs.asn1_type) {
+        lhs = asn1_type_encoder(*attrs.asn1_type, quote("&$lhs", {{"lhs", lhs}}));
+        rhs = asn1_type_encoder(*attrs.asn1_type, quote("&$rhs", {{"rhs", rhs}}));
     }
     return quote("match $lhs.der_cmp(&$rhs)? { ::core::cmp::Ordering::Equal => (), other => return Ok(other), }",
                  {{"lhs", lhs}, {"rhs", rhs}});
@@ -80,28 +85,35 @@ TokenStream DeriveValueOrd::to_tokens() const {
 
     // The header names the item's first lifetime alone (or nothing), which
     // is all the parameters most element types have. An item with any other
-    // parameter takes them all, with their bounds and its where clause: a
+    // parameter or a where clause takes them all, with their bounds and its
+    // where clause: a
     // header that left one out could not name the type, and would not
     // compile.
-    bool only_first_lifetime = generics.params.empty() ||
-                               (generics.params.size() == 1 && generics.params.front().kind == GenericKind::Lifetime);
     TokenStream header;
-    if (only_first_lifetime) {
+    if (first_lifetime_suffices(generics)) {
         TokenStream lifetimes = value_ord_lifetimes(generics);
-        header = quote("impl<$lifetimes> @ValueOrd for $ident<$lifetimes>", {{"lifetimes", lifetimes}, {"ident", ident}});
+        header = quote("#[automatically_derived] impl<$lifetimes> @ValueOrd for $ident<$lifetimes>",
+                       {{"lifetimes", lifetimes}, {"ident", ident}});
     } else {
         SplitGenerics split = split_generics(generics);
-        header = quote("impl$impl_generics @ValueOrd for $ident$type_generics $where_clause",
+        header = quote("#[automatically_derived] impl$impl_generics @ValueOrd for $ident$type_generics $where_clause",
                        {{"impl_generics", split.impl_generics},
                         {"ident", ident},
                         {"type_generics", split.type_generics},
                         {"where_clause", split.where_clause}});
     }
+    // As in the Sequence derive, an OPTIONAL typed field converts inside
+    // `Ok(...?)`, which clippy would flag in the user's crate.
+    bool optional_conversion = false;
+    for (const ValueField& field : fields) {
+        optional_conversion |= !field.is_enum && field.attrs.asn1_type && field.attrs.optional;
+    }
+    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
     return quote(
-        "$header {"
+        "$allow $header {"
         "    fn value_cmp(&self, other: &Self) -> @Result<::core::cmp::Ordering> { $body }"
         "}",
-        {{"header", header}, {"body", body}});
+        {{"allow", allow}, {"header", header}, {"body", body}});
 }
 
 }  // namespace tavrin

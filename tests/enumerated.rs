@@ -237,6 +237,9 @@ fn enums_as_sequence_fields() {
 
     roundtrip(&hex("30 03 | 02 01 05"), &Tbs { version: Version::V1, serial: 5 });
     roundtrip(&hex("30 08 | A0 03 02 01 02 | 02 01 05"), &Tbs { version: Version::V3, serial: 5 });
+    // v1 written out, which DER leaves out.
+    rejects::<Tbs>(&hex("30 08 | A0 03 02 01 00 | 02 01 05"), ErrorKind::DefaultEncoded { tag: context(TagNumber::N0) });
+    rejects::<Entry>(&hex("30 08 | 02 01 00 | 0A 01 01 | 30 00"), ErrorKind::DefaultEncoded { tag: Tag::Integer });
 
     // An unknown value inside a SEQUENCE fails there, at the element.
     let err = Entry::from_der(&hex("30 05 | 0A 01 07 | 30 00")).unwrap_err();

@@ -77,6 +77,10 @@ fn plain_optional_and_default_fields() {
     // Both DEFAULTs absent, the OPTIONAL present. (An OPTIONAL INTEGER after
     // the DEFAULT INTEGER would be ambiguous, and does not compile.)
     roundtrip(&hex("30 02 | 05 00"), &Defaults { version: 2, critical: false, tail: Some(Null) });
+    // Present and equal to the default: not DER, whatever the type.
+    rejects::<Defaults>(&hex("30 03 | 02 01 02"), ErrorKind::DefaultEncoded { tag: Tag::Integer });
+    rejects::<Defaults>(&hex("30 03 | 01 01 00"), ErrorKind::DefaultEncoded { tag: Tag::Boolean });
+    roundtrip(&hex("30 03 | 02 01 09"), &Defaults { version: 9, critical: false, tail: None });
 }
 
 #[test]
@@ -533,15 +537,15 @@ fn nested_sequences_and_collections() {
             "30 15 | 30 06 02 01 01 02 01 FF | A0 08 30 06 02 01 03 02 01 04 | 02 01 01",
             Shape { at: point(1, -1), sides: vec![3, 4], id: 1 },
         ),
-        ("30 07 | A0 02 30 00 | 02 01 01", Shape { at: origin(), sides: vec![], id: 1 }),
     ];
-    // The explicit empty list is the default, so it re-encodes as absent.
-    let (der, value) = &cases[2];
-    assert_eq!(Shape::from_der(&hex(der)).unwrap(), *value);
-    assert_eq!(value.to_der().unwrap(), hex("30 03 | 02 01 01"));
-    for (der, value) in &cases[..2] {
+    for (der, value) in &cases {
         roundtrip(&hex(der), value);
     }
+    // A component equal to its default is left out in DER (X.690 11.5): the
+    // explicit empty list, or the origin point, would not re-encode as read.
+    let sides = ErrorKind::DefaultEncoded { tag: Tag::ContextSpecific { constructed: true, number: TagNumber::N0 } };
+    rejects::<Shape>(&hex("30 07 | A0 02 30 00 | 02 01 01"), sides);
+    rejects::<Shape>(&hex("30 0B | 30 06 02 01 00 02 01 00 | 02 01 01"), ErrorKind::DefaultEncoded { tag: Tag::Sequence });
 }
 
 // ---------------------------------------------------------------------------

@@ -142,6 +142,13 @@ pub enum ErrorKind {
     },
     /// An encoder wrote a different number of bytes than it announced.
     EncodedLengthMismatch,
+    /// A DEFAULT component of a SEQUENCE encoded although its value is the
+    /// default, which DER leaves out (X.690 11.5): re-encoding would drop it
+    /// and change the bytes.
+    DefaultEncoded {
+        /// The tag of the element that holds the default value.
+        tag: Tag,
+    },
 }
 
 impl fmt::Display for ErrorKind {
@@ -173,6 +180,7 @@ impl fmt::Display for ErrorKind {
             ErrorKind::SetOrdering => f.write_str("SET OF elements out of DER order"),
             ErrorKind::Value { tag } => write!(f, "invalid {tag} value"),
             ErrorKind::EncodedLengthMismatch => f.write_str("encoded length mismatch"),
+            ErrorKind::DefaultEncoded { tag } => write!(f, "{tag} element holds its DEFAULT value, which DER leaves out"),
         }
     }
 }

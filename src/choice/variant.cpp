@@ -113,8 +113,9 @@ Result<ChoiceVariant> ChoiceVariant::new_(const Variant& variant, const TypeAttr
     return ChoiceVariant{variant.ident, std::move(attrs), TagOrPath(*tag)};
 }
 
-TokenStream ChoiceVariant::to_decode_tokens() const {
+TokenStream ChoiceVariant::to_decode_tokens(bool guarded) const {
     TokenStream tag_tokens = tag.to_tokens();
+    if (guarded) tag_tokens = quote("tag if tag == $tag", {{"tag", tag_tokens}});
     TokenStream decoder = attrs.decoder();
     const char* arm = attrs.asn1_type ? "$tag => Ok(Self::$ident($decoder.try_into()?)),"
                                       : "$tag => Ok(Self::$ident($decoder)),";

@@ -44,7 +44,9 @@ struct ChoiceVariant {
 
     // The arms of the decoder, value encoder, value length and tag accessor;
     // each ends in a comma.
-    TokenStream to_decode_tokens() const;
+    // `guarded`: the tag is matched by a guard (`tag if tag == {tag}`), as a
+    // constant that depends on the enum's parameters cannot be a pattern.
+    TokenStream to_decode_tokens(bool guarded = false) const;
     TokenStream to_encode_value_tokens() const;
     TokenStream to_value_len_tokens() const;
     TokenStream to_tagged_tokens() const;

@@ -18,12 +18,12 @@ Result<SequenceField> SequenceField::new_(const Field& field, const TypeAttrs& t
     return SequenceField{*field.ident, std::move(attrs), field.ty};
 }
 
-TokenStream SequenceField::to_decode_tokens() const {
+TokenStream SequenceField::to_decode_tokens(const std::optional<Token>& local) const {
     LowerFieldDecoder lower(attrs);
     if (attrs.asn1_type) lower.apply_asn1_type(attrs.optional);
     // With a context-specific tag the default is applied by the decoder itself.
     if (attrs.default_fn && !attrs.context_specific) lower.apply_default(*attrs.default_fn, field_type);
-    return std::move(lower).into_tokens(ident);
+    return std::move(lower).into_tokens(local ? *local : ident);
 }
 
 TokenStream SequenceField::to_encode_tokens() const {
@@ -34,7 +34,9 @@ TokenStream SequenceField::to_encode_tokens() const {
     return std::move(lower).into_tokens();
 }
 
-LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : decoder_(attrs.decoder()) {}
+// A SEQUENCE leaves out a component equal to its default, so one that is
+// there must differ from it.
+LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : decoder_(attrs.decoder(PresentDefault::Reject)) {}
 
 void LowerFieldDecoder::apply_asn1_type(bool optional) {
     decoder_ = optional ? quote("$decoder.map(TryInto::try_into).transpose()?", {{"decoder", decoder_}})
@@ -42,8 +44,8 @@ void LowerFieldDecoder::apply_asn1_type(bool optional) {
 }
 
 void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
-    decoder_ = quote("Option::<$field_type>::decode(reader)?.unwrap_or_else($default)",
-                     {{"field_type", field_type}, {"default", default_fn}});
+    decoder_ = default_or_present(quote("Option::<$field_type>::decode(reader)?", {{"field_type", field_type}}),
+                                  "value", "", default_fn, PresentDefault::Reject);
 }
 
 TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
@@ -53,12 +55,13 @@ TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
 LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : encoder_(quote("self.$ident", {{"ident", ident}})) {}
 
 void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
+    // The value is converted from a borrow of the field, never moved out of
+    // `&self`, so that owned field types (`String`, `Vec<u8>`) work as
+    // borrowed ones do.
     if (optional) {
-        TokenStream converted = asn1_type_encoder(asn1_type, TokenStream{make_ident("field")});
-        encoder_ = quote("$encoder.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
-                         {{"encoder", encoder_}, {"converted", converted}});
+        encoder_ = asn1_type_optional_encoder(asn1_type, encoder_);
     } else {
-        encoder_ = asn1_type_encoder(asn1_type, encoder_);
+        encoder_ = asn1_type_encoder(asn1_type, quote("&$encoder", {{"encoder", encoder_}}));
     }
     is_field_ = false;
 }

@@ -14,8 +14,9 @@ struct SequenceField {
 
     static Result<SequenceField> new_(const Field& field, const TypeAttrs& type_attrs);
 
-    // `let {ident} = {decoder};`
-    TokenStream to_decode_tokens() const;
+    // `let {ident} = {decoder};`, or `let {local} = ...` when the field's
+    // name must not be bound there.
+    TokenStream to_decode_tokens(const std::optional<Token>& local = std::nullopt) const;
     // An expression that the runtime can measure (`encoded_len`) and write (`encode`).
     TokenStream to_encode_tokens() const;
 };

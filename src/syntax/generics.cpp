@@ -77,10 +77,36 @@ SequenceGenerics sequence_generics(const Generics& generics, const TokenStream& 
     return g;
 }
 
-KeptLifetime choice_lifetimes(const Generics& generics, const TokenStream& default_lifetime) {
-    const GenericParam* first = generics.first_lifetime();
-    if (first == nullptr) return KeptLifetime{default_lifetime, {}};
-    return KeptLifetime{first->name, first->name};
+bool first_lifetime_suffices(const Generics& generics) {
+    const auto& params = generics.params;
+    bool one_lifetime = params.size() == 1 && params.front().kind == GenericKind::Lifetime;
+    return (params.empty() || one_lifetime) && generics.where_predicates.empty();
+}
+
+ChoiceGenerics choice_generics(const Generics& generics, const TokenStream& default_lifetime) {
+    ChoiceGenerics g;
+    if (first_lifetime_suffices(generics)) {
+        const GenericParam* first = generics.first_lifetime();
+        TokenStream type_lifetime = first ? first->name : TokenStream{};
+        g.lifetime = first ? first->name : default_lifetime;
+        auto bracketed = [](const TokenStream& inside) {
+            TokenStream out{make_punct('<')};
+            append(out, inside);
+            out.push_back(make_punct('>'));
+            return out;
+        };
+        g.lifetime_generics = bracketed(g.lifetime);
+        g.impl_generics = bracketed(type_lifetime);
+        g.type_generics = g.impl_generics;
+        return g;
+    }
+    SequenceGenerics s = sequence_generics(generics, default_lifetime);
+    g.lifetime = std::move(s.lifetime);
+    g.lifetime_generics = std::move(s.split.impl_generics);
+    g.impl_generics = split_generics(generics).impl_generics;
+    g.type_generics = std::move(s.split.type_generics);
+    g.where_clause = std::move(s.split.where_clause);
+    return g;
 }
 
 TokenStream value_ord_lifetimes(const Generics& generics) {

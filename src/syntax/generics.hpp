@@ -29,16 +29,23 @@ struct SequenceGenerics {
 };
 SequenceGenerics sequence_generics(const Generics& generics, const TokenStream& default_lifetime);
 
-// Derives that keep only the item's first lifetime parameter (its lifetime
-// alone) and drop every other parameter and the where clause.
-struct KeptLifetime {
-    TokenStream lifetime;       // the first lifetime, or `default_lifetime` when asked for and there is none
-    TokenStream type_lifetime;  // the first lifetime, or nothing
+// Choice. An enum with no parameter, or with one lifetime parameter alone
+// and no where clause, gets `impl<{lifetime}> ... for {ident}<{type_lifetime}>`
+// (`{type_lifetime}` the enum's lifetime or nothing). Any other enum is split
+// as Sequence splits a struct, so that every parameter, bound and predicate
+// reaches the headers that name the type.
+struct ChoiceGenerics {
+    TokenStream lifetime;             // the first lifetime, or `default_lifetime`
+    TokenStream lifetime_generics;    // the decoding impls' parameters: `{lifetime}` among them
+    TokenStream impl_generics;        // the other impls' parameters: the enum's own
+    TokenStream type_generics;
+    TokenStream where_clause;
 };
+ChoiceGenerics choice_generics(const Generics& generics, const TokenStream& default_lifetime);
 
-// Choice: `impl<{lifetime}> ... for {ident}<{type_lifetime}>`, the default
-// lifetime standing in when the item has none.
-KeptLifetime choice_lifetimes(const Generics& generics, const TokenStream& default_lifetime);
+// Whether an item keeps the headers that name its first lifetime alone:
+// it has no parameter, or one lifetime parameter, and no where clause.
+bool first_lifetime_suffices(const Generics& generics);
 
 // ValueOrd: `impl<{lifetimes}> ... for {ident}<{lifetimes}>`, nothing when
 // the item has no lifetime.

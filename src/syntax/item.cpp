@@ -138,13 +138,36 @@ Result<Token> parse_ident(Cursor& c, const char* what) {
     return c.take();
 }
 
-Result<TokenStream> parse_lifetime(Cursor& c) {
-    if (!c.peek_punct('\'') || !c.peek_at(1) || c.peek_at(1)->kind != TokenKind::Ident) {
-        return c.error("expected lifetime");
+// A lifetime written out (`'a`), or handed over from a `macro_rules!`
+// `lifetime` fragment: invisible groups, possibly nested, that hold exactly
+// one. The position of its `'`, or null.
+const Token* lifetime_start(const Token* p, const Token* end) {
+    bool grouped = false;
+    while (p != end && p->is_open(Delim::None)) {
+        const Token* close = group_close(p, end);
+        if (close == end || (grouped && close + 1 != end)) return nullptr;  // one tree in each group
+        end = close;
+        ++p;
+        grouped = true;
     }
-    TokenStream out;
-    out.push_back(c.take());
-    out.push_back(c.take());
+    bool lifetime = p != end && p->is_punct('\'') && p + 1 != end && (p + 1)->kind == TokenKind::Ident;
+    if (!lifetime || (grouped && end != p + 2)) return nullptr;
+    return p;
+}
+
+bool peek_lifetime(const Cursor& c) { return lifetime_start(c.pos(), c.end()) != nullptr; }
+
+// The lifetime's two tokens, without the invisible groups around them.
+Result<TokenStream> parse_lifetime(Cursor& c) {
+    const Token* start = lifetime_start(c.pos(), c.end());
+    if (start == nullptr) return c.error("expected lifetime");
+    TokenStream out{start[0], start[1]};
+    if (start == c.pos()) {
+        c.take();
+        c.take();
+    } else {
+        c.take_tree();  // the outermost invisible group, whole
+    }
     return out;
 }
 
@@ -170,7 +193,7 @@ Result<Generics> parse_generics(Cursor& c) {
             append(p.attrs, attr.tokens);
             while (c.pos() != pos) c.take_tree();
         }
-        if (c.peek_punct('\'')) {
+        if (peek_lifetime(c)) {
             p.kind = GenericKind::Lifetime;
             TVR_ASSIGN(p.name, parse_lifetime(c));
             if (c.peek_punct(':')) {

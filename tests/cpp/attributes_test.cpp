@@ -662,14 +662,14 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
          "tag_mode: ::tavrin::TagMode::Implicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "3", default = "f")])~",
          "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N3)?"
-         ".map(|cs| cs.value).unwrap_or_else(f)",
+         ".map(|cs| cs.value).unwrap_or_else(|| f())",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N3, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {kImplicitItem, R"~(#[asn1(context_specific = "5", optional = "true")])~",
          "::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N5)?.map(|cs| cs.value)",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N5, "
          "tag_mode: ::tavrin::TagMode::Implicit, value: binding, }.encode_value(encoder)"},
-        {"", R"~(#[asn1(default = "f")])~", "Option::<>::decode(reader)?.unwrap_or_else(f)",
+        {"", R"~(#[asn1(default = "f")])~", "Option::<>::decode(reader)?.unwrap_or_else(|| f())",
          "binding.encode_value(encoder)"},
         {"", R"~(#[asn1(type = "UTF8String", default = "f")])~", "::tavrin::asn1::Utf8StringRef::decode(reader)?",
          "::tavrin::asn1::Utf8StringRef::new(binding)?.encode_value(encoder)"},
@@ -683,7 +683,7 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "7", tag_mode = "IMPLICIT", default = "a::f")])~",
          "::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N7)?"
-         ".map(|cs| cs.value).unwrap_or_else(a::f)",
+         ".map(|cs| cs.value).unwrap_or_else(|| a::f())",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N7, "
          "tag_mode: ::tavrin::TagMode::Implicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "8", extensible = "true", optional = "true", constructed = "true")])~",

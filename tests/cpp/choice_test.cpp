@@ -19,35 +19,59 @@ using test::Source;
 
 using Derived = test::Derived<DeriveChoice>;
 
+// The headers' generic pieces: `impl{lifetime_generics} ::tavrin::Choice<{lifetime}>
+// for {ident}{type_generics} {where_clause}`, and `impl{impl_generics}` for
+// the encoder and the tag accessor.
+struct Headers {
+    std::string lifetime_generics, lifetime, impl_generics, type_generics, where_clause;
+};
+
 // The four implementations as the derive writes them, with their pieces
 // filled in as text.
-std::string impls(const std::string& lifetime, const std::string& type_lifetime, const std::string& ident,
-                  const std::string& tags, const std::string& decode_arms, const std::string& encode_arms,
-                  const std::string& len_arms, const std::string& tag_arms) {
-    const std::string type = ident + "<" + type_lifetime + ">";
-    return "impl<" + lifetime + "> ::tavrin::Choice<" + lifetime + "> for " + type +
-           " { fn can_decode(tag: ::tavrin::Tag) -> bool { matches!(tag, " + tags + ") } }"
-           " impl<" + lifetime + "> ::tavrin::Decode<" + lifetime + "> for " + type +
-           " { fn decode<R: ::tavrin::Reader<" + lifetime + ">>(reader: &mut R) -> ::tavrin::Result<Self> {"
+std::string impls(const Headers& h, const std::string& ident, const std::string& tags,
+                  const std::string& decode_arms, const std::string& encode_arms, const std::string& len_arms,
+                  const std::string& tag_arms) {
+    const std::string type = ident + h.type_generics + " " + h.where_clause;
+    // An or-pattern of tags is not for clippy to nest.
+    const std::string allow = tags.find('|') != std::string::npos ? "#[allow(clippy::unnested_or_patterns)] " : "";
+    return allow + "#[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Choice<" + h.lifetime + "> for " +
+           type + " { fn can_decode(tag: ::tavrin::Tag) -> bool { matches!(tag, " + tags + ") } }" +
+           " #[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Decode<" + h.lifetime + "> for " +
+           type + " { fn decode<R: ::tavrin::Reader<" + h.lifetime + ">>(reader: &mut R) -> ::tavrin::Result<Self> {"
            " use tavrin::Reader as _; match reader.peek_tag()? { " + decode_arms +
            " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), } } }"
-           " impl<" + type_lifetime + "> ::tavrin::EncodeValue for " + type +
+           " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::EncodeValue for " + type +
            " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> {"
            " match self { " + encode_arms + " } }"
            " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match self { " + len_arms + " } } }"
-           " impl<" + type_lifetime + "> ::tavrin::Tagged for " + type + " { fn tag(&self) -> ::tavrin::Tag {"
-           " match self { " + tag_arms + " } } }";
+           " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::Tagged for " + type +
+           " { fn tag(&self) -> ::tavrin::Tag { match self { " + tag_arms + " } } }";
+}
+
+// The written headers of an enum with no parameter or one lifetime.
+std::string impls(const std::string& lifetime, const std::string& type_lifetime, const std::string& ident,
+                  const std::string& tags, const std::string& decode_arms, const std::string& encode_arms,
+                  const std::string& len_arms, const std::string& tag_arms) {
+    const std::string own = "<" + type_lifetime + ">";
+    return impls(Headers{"<" + lifetime + ">", lifetime, own, own, ""}, ident, tags, decode_arms, encode_arms,
+                 len_arms, tag_arms);
 }
 
 // The CHOICE's tags as a constant, beside the four implementations: the
-// union of `tags`.
-std::string decode_tags(const std::string& type_lifetime, const std::string& ident,
-                        const std::vector<std::string>& tags) {
+// union of `tags`, under the header of the value encoder.
+std::string decode_tags(const Headers& h, const std::string& ident, const std::vector<std::string>& tags) {
     std::string set = "::tavrin::TagSet::of_all(&[";
     for (std::size_t i = 0; i < tags.size(); ++i) set += (i > 0 ? "," : "") + tags[i];
     set += "])";
-    return " #[automatically_derived] impl<" + type_lifetime + "> ::tavrin::DecodeTags for " + ident + "<" +
-           type_lifetime + "> { const TAGS: ::tavrin::TagSet = " + set + "; }";
+    return " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::DecodeTags for " + ident +
+           h.type_generics + " " + h.where_clause + " { const TAGS: ::tavrin::TagSet = " + set + "; }";
+}
+
+// The same for an enum with no parameter or one lifetime.
+std::string decode_tags(const std::string& type_lifetime, const std::string& ident,
+                        const std::vector<std::string>& tags) {
+    const std::string own = "<" + type_lifetime + ">";
+    return decode_tags(Headers{"", "", own, own, ""}, ident, tags);
 }
 
 // ---- the derive --------------------------------------------------------
@@ -72,21 +96,30 @@ TEST(DeriveChoice, TimeOfUniversalAlternatives) {
             decode_tags("", "Time", {"::tavrin::Tag::UtcTime", "::tavrin::Tag::GeneralizedTime"})));
 }
 
-TEST(DeriveChoice, OnlyTheFirstLifetimeIsKept) {
+TEST(DeriveChoice, GenericHeaders) {
     struct Case {
         const char* decl;
-        const char* lifetime;
-        const char* type_lifetime;
+        Headers headers;
         bool generic;  // no tags as a constant: they could depend on the parameters
     };
+    const char* kDefault = "'__tavrin_lifetime";
     const Case cases[] = {
-        {"enum E { A(u8) }", "'__tavrin_lifetime", "", false},
-        {"enum E<> { A(u8) }", "'__tavrin_lifetime", "", false},
-        {"enum E<'a> { A(u8) }", "'a", "'a", false},
-        {"enum E<'a,> { A(u8) }", "'a", "'a", false},
-        {"enum E<'a, 'b: 'a> { A(u8) }", "'a", "'a", false},
-        {"enum E<#[cfg(all())] 'x: 'static, T: Clone = u8, const N: usize> where T: Copy { A(u8) }", "'x", "'x", true},
-        {"enum E<T> where T: Copy { A(u8) }", "'__tavrin_lifetime", "", true},
+        // No parameter, or one lifetime: the first lifetime alone.
+        {"enum E { A(u8) }", {"<'__tavrin_lifetime>", kDefault, "<>", "<>", ""}, false},
+        {"enum E<> { A(u8) }", {"<'__tavrin_lifetime>", kDefault, "<>", "<>", ""}, false},
+        {"enum E<'a> { A(u8) }", {"<'a>", "'a", "<'a>", "<'a>", ""}, false},
+        {"enum E<'a,> { A(u8) }", {"<'a>", "'a", "<'a>", "<'a>", ""}, false},
+        {"enum E<'a: 'static> { A(u8) }", {"<'a>", "'a", "<'a>", "<'a>", ""}, false},
+        // Anything else: every parameter, the default lifetime in front of
+        // the decoding impls' parameters when the enum has none.
+        {"enum E<'a, 'b: 'a> { A(u8) }", {"<'a, 'b: 'a>", "'a", "<'a, 'b: 'a>", "<'a, 'b>", ""}, false},
+        {"enum E<#[cfg(all())] 'x: 'static, T: Clone = u8, const N: usize> where T: Copy { A(u8) }",
+         {"<#[cfg(all())] 'x: 'static, T: Clone, const N: usize>", "'x",
+          "<#[cfg(all())] 'x: 'static, T: Clone, const N: usize>", "<'x, T, N>", "where T: Copy"}, true},
+        {"enum E<T> where T: Copy { A(u8) }",
+         {"<'__tavrin_lifetime, T>", kDefault, "<T>", "<T>", "where T: Copy"}, true},
+        {"enum E<'a> where u8: Copy { A(u8) }", {"<'a>", "'a", "<'a>", "<'a>", "where u8: Copy"}, false},
+        {"enum E where u8: Copy { A(u8) }", {"<'__tavrin_lifetime>", kDefault, "", "", "where u8: Copy"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decl);
@@ -94,19 +127,72 @@ TEST(DeriveChoice, OnlyTheFirstLifetimeIsKept) {
         ASSERT_TRUE(d.model) << d.model.error().message;
         EXPECT_TRUE(same_tokens(
             d.model->to_tokens(),
-            impls(c.lifetime, c.type_lifetime, "E", "<u8 as ::tavrin::FixedTag>::TAG",
+            impls(c.headers, "E", "<u8 as ::tavrin::FixedTag>::TAG",
                   "<u8 as ::tavrin::FixedTag>::TAG => Ok(Self::A(reader.decode()?)),",
                   "Self::A(variant) => variant.encode_value(encoder),", "Self::A(variant) => variant.value_len(),",
                   "Self::A(_) => <u8 as ::tavrin::FixedTag>::TAG,") +
-                (c.generic ? "" : decode_tags(c.type_lifetime, "E", {"<u8 as ::tavrin::FixedTag>::TAG"}))));
+                (c.generic ? "" : decode_tags(c.headers, "E", {"<u8 as ::tavrin::FixedTag>::TAG"}))));
     }
 }
 
-TEST(DeriveChoice, NoVariantsGiveEmptyLists) {
+// No tag starts a value of an enum without variants, and a reference to
+// one is matched through the place it points at.
+TEST(DeriveChoice, NoVariantsDecodeNothing) {
     Derived d("enum Never {}");
     ASSERT_TRUE(d.model) << d.model.error().message;
-    EXPECT_TRUE(same_tokens(d.model->to_tokens(),
-                            impls("'__tavrin_lifetime", "", "Never", "", "", "", "", "") + decode_tags("", "Never", {})));
+    EXPECT_TRUE(same_tokens(
+        d.model->to_tokens(),
+        "#[automatically_derived] impl<'__tavrin_lifetime> ::tavrin::Choice<'__tavrin_lifetime> for Never<>"
+        " { fn can_decode(_: ::tavrin::Tag) -> bool { false } }"
+        " #[automatically_derived] impl<'__tavrin_lifetime> ::tavrin::Decode<'__tavrin_lifetime> for Never<>"
+        " { fn decode<R: ::tavrin::Reader<'__tavrin_lifetime>>(reader: &mut R) -> ::tavrin::Result<Self> {"
+        " use tavrin::Reader as _; match reader.peek_tag()? {"
+        " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), } } }"
+        " #[automatically_derived] impl<> ::tavrin::EncodeValue for Never<>"
+        " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> { match *self { } }"
+        " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match *self { } } }"
+        " #[automatically_derived] impl<> ::tavrin::Tagged for Never<>"
+        " { fn tag(&self) -> ::tavrin::Tag { match *self { } } }" +
+            decode_tags("", "Never", {})));
+}
+
+// A tag that depends on the enum's type or const parameters cannot be a
+// pattern: it is compared instead. Other tags stay patterns.
+TEST(DeriveChoice, TagsOfParametersAreCompared) {
+    Derived d("enum E<T, const N: usize> { A(T), B(bool), D(Wrapper<N>) }");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    std::string text = compact(d.model->to_tokens());
+    EXPECT_NE(text.find("fncan_decode(tag:::tavrin::Tag)->bool{matches!(tag,<boolas::tavrin::FixedTag>::TAG)"
+                        "||tag==<Tas::tavrin::FixedTag>::TAG||tag==<Wrapper<N>as::tavrin::FixedTag>::TAG}"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("{tagiftag==<Tas::tavrin::FixedTag>::TAG=>Ok(Self::A(reader.decode()?)),"
+                        "<boolas::tavrin::FixedTag>::TAG=>Ok(Self::B(reader.decode()?)),"),
+              std::string::npos)
+        << text;
+}
+
+// The decoder's type parameter and reader stay as written unless the enum
+// names them too.
+TEST(DeriveChoice, WrittenNamesStepAsideForTheEnums) {
+    struct Case {
+        const char* decl;
+        const char* present;  // compact text
+    };
+    const Case cases[] = {
+        {R"~(enum E<R> { #[asn1(context_specific = "0")] A(R) })~", "fndecode<R_:::tavrin::Reader<"},
+        {"enum E { A(R) }", "fndecode<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR_)"},
+        {R"~(enum E { #[asn1(default = "reader")] A(u8) })~",
+         "(reader_:&mutR)->::tavrin::Result<Self>{usetavrin::Readeras_;matchreader_.peek_tag()?"},
+        {"enum E { A(u8) }", "fndecode<R:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decl);
+        Derived d(c.decl);
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        std::string text = compact(d.model->to_tokens());
+        EXPECT_NE(text.find(c.present), std::string::npos) << text;
+    }
 }
 
 // Tags from types are compared only when the user's crate builds (see
@@ -155,7 +241,6 @@ TEST(DeriveChoice, SplicedTokensKeepTheirSpans) {
     TokenStream out = d.model->to_tokens();
     for (const Token& t : out) {
         if (t.span == kCallSite || t.kind == TokenKind::Open || t.kind == TokenKind::Close) continue;
-        EXPECT_NE(t.text, "m") << "only the first lifetime is used";
         // The tag check's `::core::panic!("...")` is spanned at the
         // alternative it would report, so that the compiler points there.
         bool panic_token = t.text == ":" || t.text == "core" || t.text == "panic" || t.text == "!" ||
@@ -163,7 +248,7 @@ TEST(DeriveChoice, SplicedTokensKeepTheirSpans) {
         if (d.src.text_of(t.span) == "Plain" && panic_token) continue;
         EXPECT_EQ(d.src.text_of(t.span), t.text);
     }
-    for (const char* name : {"Name", "n", "Tagged", "Plain", "my", "Path"}) {
+    for (const char* name : {"Name", "n", "m", "Tagged", "Plain", "my", "Path"}) {
         bool found = false;
         for (const Token& t : out) found = found || (t.span != kCallSite && d.src.text_of(t.span) == name);
         EXPECT_TRUE(found) << name;
@@ -245,7 +330,7 @@ TEST(DeriveChoice, EntryPointReportsTheError) {
     Source ok("enum E { A(u8) }");
     TokenStream emitted = derive_choice(ok.tokens());
     ASSERT_FALSE(emitted.empty());
-    EXPECT_TRUE(emitted.front().is_ident("impl"));
+    EXPECT_EQ(compact(emitted).rfind("#[automatically_derived]impl", 0), 0u) << compact(emitted);
 }
 
 // ---- variants ----------------------------------------------------------
@@ -337,7 +422,7 @@ TEST(ChoiceVariant, TagAndArms) {
          "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N4)?.map(|cs| cs.value))),",
          nullptr, nullptr},
         {"", R"~(#[asn1(default = "Default::default")] V(Foo))~", "<Foo as ::tavrin::FixedTag>::TAG",
-         "<Foo as ::tavrin::FixedTag>::TAG => Ok(Self::V(Option::<>::decode(reader)?.unwrap_or_else(Default::default))),",
+         "<Foo as ::tavrin::FixedTag>::TAG => Ok(Self::V(Option::<>::decode(reader)?.unwrap_or_else(|| Default::default()))),",
          "Self::V(variant) => variant.encode_value(encoder),", "Self::V(variant) => variant.value_len(),"},
         // An EXPLICIT variant of an IMPLICIT enum takes its tag from its type.
         {R"~(#[asn1(tag_mode = "IMPLICIT")])~", R"~(#[asn1(tag_mode = "EXPLICIT", type = "UTF8String")] V(&'a str))~",

@@ -21,12 +21,12 @@ using Derived = test::Derived<DeriveEnumerated>;
 // filled in as text.
 std::string impls(const std::string& ident, const std::string& repr, const std::string& tag,
                   const std::string& arms) {
-    return "impl<'__tavrin_lifetime> ::tavrin::DecodeValue<'__tavrin_lifetime> for " + ident +
+    return "#[automatically_derived] impl<'__tavrin_lifetime> ::tavrin::DecodeValue<'__tavrin_lifetime> for " + ident +
            " { fn decode_value<R: ::tavrin::Reader<'__tavrin_lifetime>>(reader: &mut R, header: ::tavrin::Header)"
            " -> ::tavrin::Result<Self> { <" +
            repr +
            " as ::tavrin::DecodeValue>::decode_value(reader, header)?.try_into() } }"
-           " impl ::tavrin::EncodeValue for " +
+           " #[automatically_derived] impl ::tavrin::EncodeValue for " +
            ident +
            " { fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> {"
            " ::tavrin::EncodeValue::value_len(&(*self as " +
@@ -36,10 +36,10 @@ std::string impls(const std::string& ident, const std::string& repr, const std::
            " ::tavrin::EncodeValue::encode_value(&(*self as " +
            repr +
            "), encoder) } }"
-           " impl ::tavrin::FixedTag for " +
+           " #[automatically_derived] impl ::tavrin::FixedTag for " +
            ident + " { const TAG: ::tavrin::Tag = " + tag +
            "; }"
-           " impl TryFrom<" +
+           " #[automatically_derived] impl TryFrom<" +
            repr + "> for " + ident +
            " { type Error = ::tavrin::Error; fn try_from(n: " + repr + ") -> ::tavrin::Result<Self> { match n { " +
            arms + " _ => Err(" + tag + ".value_error()) } } }";

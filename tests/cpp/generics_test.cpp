@@ -80,25 +80,27 @@ TEST(Generics, SequenceHeaders) {
 TEST(Generics, FirstLifetimeOnlyHeaders) {
     struct Case {
         const char* decl;
+        bool suffices;
         const char* choice_lifetime;
-        const char* type_lifetime;  // also ValueOrd's `{lifetimes}`
+        const char* value_ord_lifetime;
     };
     const Case cases[] = {
-        {"", "'__tavrin_lifetime", ""},
-        {"<>", "'__tavrin_lifetime", ""},
-        {"<'a>", "'a", "'a"},
-        {"<'a, 'b: 'a>", "'a", "'a"},
-        {"<T: Clone, 'b: 'static, const N: usize> where T: Copy", "'b", "'b"},
-        {"<T>", "'__tavrin_lifetime", ""},
+        {"", true, "'__tavrin_lifetime", ""},
+        {"<>", true, "'__tavrin_lifetime", ""},
+        {"<'a>", true, "'a", "'a"},
+        {"<'a: 'static,>", true, "'a", "'a"},
+        {"<'a> where 'a: 'a", false, "'a", "'a"},
+        {"<'a, 'b: 'a>", false, "'a", "'a"},
+        {"<T: Clone, 'b: 'static, const N: usize> where T: Copy", false, "'b", "'b"},
+        {"<T>", false, "'__tavrin_lifetime", ""},
     };
     for (const Case& c : cases) {
         std::string src = std::string("enum E") + c.decl + " { A(u8) }";
         SCOPED_TRACE(src);
         DeriveItem item = test::parse_ok(src);
-        KeptLifetime kept = choice_lifetimes(item.generics, default_lifetime());
-        EXPECT_TRUE(same_tokens(kept.lifetime, c.choice_lifetime));
-        EXPECT_TRUE(same_tokens(kept.type_lifetime, c.type_lifetime));
-        EXPECT_TRUE(same_tokens(value_ord_lifetimes(item.generics), c.type_lifetime));
+        EXPECT_EQ(first_lifetime_suffices(item.generics), c.suffices);
+        EXPECT_TRUE(same_tokens(choice_generics(item.generics, default_lifetime()).lifetime, c.choice_lifetime));
+        EXPECT_TRUE(same_tokens(value_ord_lifetimes(item.generics), c.value_ord_lifetime));
     }
 }
 

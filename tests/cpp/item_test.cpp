@@ -379,6 +379,51 @@ TEST(Item, InvisibleGroups) {
     EXPECT_EQ(t->fields.fields[0].ty.size(), 3u);
 }
 
+// `$l:lifetime` arrives as an invisible group holding the lifetime, nested
+// when one macro hands it on to another. As a parameter it is read as the
+// lifetime alone; in bounds and types it stays as it came.
+TEST(Item, LifetimeFragments) {
+    auto group = [](const TokenStream& inside) { return test::invisible_group(inside); };
+    TokenStream a = group(test::tokens_of("'a"));
+    TokenStream input = test::tokens_of("struct S<");
+    append(input, a);
+    append(input, test::tokens_of(","));
+    append(input, group(group(test::tokens_of("'b"))));
+    append(input, test::tokens_of(":"));
+    append(input, a);
+    append(input, test::tokens_of(", T>"));
+    Token open;
+    open.kind = TokenKind::Open;
+    open.delim = Delim::Brace;
+    Token close = open;
+    close.kind = TokenKind::Close;
+    input.push_back(open);
+    append(input, test::tokens_of("x: &"));
+    append(input, a);
+    append(input, test::tokens_of("str"));
+    input.push_back(close);
+
+    Result<DeriveItem> r = parse_item(input);
+    ASSERT_TRUE(r) << r.error().message << " in " << to_string(input);
+    const std::vector<GenericParam>& p = r->generics.params;
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].kind, GenericKind::Lifetime);
+    EXPECT_TRUE(same_tokens(p[0].name, "'a"));
+    EXPECT_EQ(p[1].kind, GenericKind::Lifetime);
+    EXPECT_TRUE(same_tokens(p[1].name, "'b"));
+    EXPECT_EQ(p[1].bounds.size(), a.size());
+    EXPECT_EQ(p[2].kind, GenericKind::Type);
+    EXPECT_EQ(r->fields.fields[0].ty.size(), 1 + a.size() + 1);
+
+    // A group that holds more than one lifetime is no lifetime parameter.
+    TokenStream two = test::tokens_of("struct S<");
+    append(two, group(test::tokens_of("'a 'b")));
+    append(two, test::tokens_of("> {}"));
+    Result<DeriveItem> bad = parse_item(two);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message, "expected identifier");
+}
+
 struct ErrorCase {
     const char* src;
     const char* message;

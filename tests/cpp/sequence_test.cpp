@@ -26,14 +26,14 @@ using Derived = test::Derived<DeriveSequence>;
 std::string impls(const std::string& impl_generics, const std::string& lifetime, const std::string& type,
                   const std::string& where_clause, const std::string& decoders, const std::string& names,
                   const std::string& lengths, const std::string& encodings) {
-    return "impl" + impl_generics + " ::tavrin::DecodeValue<" + lifetime + "> for " + type + " " + where_clause +
+    return "#[automatically_derived] impl" + impl_generics + " ::tavrin::DecodeValue<" + lifetime + "> for " + type + " " + where_clause +
            " { fn decode_value<R: ::tavrin::Reader<" + lifetime +
            ">>(reader: &mut R, header: ::tavrin::Header,) -> ::tavrin::Result<Self> {"
            " use ::tavrin::{Decode as _, DecodeValue as _, Reader as _};"
            " reader.read_nested(header.length, |reader| { " +
            decoders + " Ok(Self { " + names +
            " }) }) } }"
-           " impl" +
+           " #[automatically_derived] impl" +
            impl_generics + " ::tavrin::EncodeValue for " + type + " " + where_clause +
            " { fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { use ::tavrin::Encode as _; [" + lengths +
            "].into_iter().try_fold(::tavrin::Length::ZERO, |acc, len| acc + len) }"
@@ -41,7 +41,7 @@ std::string impls(const std::string& impl_generics, const std::string& lifetime,
            " use ::tavrin::Encode as _; " +
            encodings +
            " Ok(()) } }"
-           " impl" +
+           " #[automatically_derived] impl" +
            impl_generics + " ::tavrin::Sequence<" + lifetime + "> for " + type + " " + where_clause + " {}";
 }
 
@@ -86,9 +86,9 @@ TEST(DeriveSequence, FieldsInDeclarationOrderWithTheirPieces) {
               " let ext = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
               ".map(|cs| cs.value);",
               "name, ext",
-              std::string("::tavrin::asn1::Utf8StringRef::new(self.name)?.encoded_len()?, ") + ext_encoder +
+              std::string("::tavrin::asn1::Utf8StringRef::new(&self.name)?.encoded_len()?, ") + ext_encoder +
                   ".encoded_len()?",
-              std::string("::tavrin::asn1::Utf8StringRef::new(self.name)?.encode(writer)?; ") + ext_encoder +
+              std::string("::tavrin::asn1::Utf8StringRef::new(&self.name)?.encode(writer)?; ") + ext_encoder +
                   ".encode(writer)?;")));
 }
 
@@ -135,6 +135,55 @@ TEST(DeriveSequence, TwoLifetimesUseTheFirstEvenIfOnlyTheSecondIsUsed) {
     EXPECT_NE(text.find("impl<'a,'b>::tavrin::DecodeValue<'a>forS<'a,'b>"), std::string::npos) << text;
     EXPECT_NE(text.find("impl<'a,'b>::tavrin::Sequence<'a>forS<'a,'b>"), std::string::npos) << text;
     EXPECT_EQ(text.find("__tavrin_lifetime"), std::string::npos) << text;
+}
+
+// The decoder's own names stay as written unless the item would shadow them
+// or be shadowed by them; then only the name concerned changes.
+TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
+    struct Case {
+        const char* decl;
+        std::vector<const char*> present;  // compact text
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        // A field named `reader` ahead of others, a parameter named `R`.
+        {"struct S<R> { reader: u8, x: R }",
+         {"fndecode_value<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader_:&mutR_,header:",
+          "reader_.read_nested(header.length,|reader_|{letreader=reader_.decode()?;letx=reader_.decode()?;"},
+         {}},
+        // As the last field it shadows nothing.
+        {"struct S { x: u8, reader: u8 }", {"|reader|{letx=reader.decode()?;letreader=reader.decode()?;"}, {"reader_"}},
+        // A type named `R` in a field's default, or a const parameter.
+        {R"~(struct S { #[asn1(default = "f")] x: R })~", {"fndecode_value<R_:", "Option::<R>::decode(reader)"}, {}},
+        {"struct S<const R: usize> { x: [u8; R] }", {"fndecode_value<R_:"}, {}},
+        // A field named like a later field's DEFAULT function is bound under
+        // another name; the function keeps its own.
+        {R"~(struct S { seven: bool, #[asn1(default = "seven")] count: u8 })~",
+         {"letseven_=reader.decode()?;", "ifvalue==seven(){", "Ok(Self{seven:seven_,count})"},
+         {}},
+        // DEFAULT functions named like the decoder's locals.
+        {R"~(struct S { #[asn1(default = "reader")] x: u8 })~",
+         {"(reader_:&mutR,header:", "Option::<u8>::decode(reader_)?", "unwrap_or_else(||reader())"},
+         {}},
+        {R"~(struct S { #[asn1(default = "header")] x: u8 })~",
+         {"header_:::tavrin::Header,", "reader.read_nested(header_.length,", "unwrap_or_else(||header())"},
+         {}},
+        {R"~(struct S { #[asn1(default = "value")] x: u8 })~",
+         {".map(|value_|ifvalue_==value(){", "Ok(value_)"}, {}},
+        {R"~(struct S { #[asn1(context_specific = "0", default = "cs")] x: u8 })~",
+         {".map(|cs_|ifcs_.value==cs(){", "Ok(cs_.value)"}, {}},
+        {R"~(struct S { #[asn1(default = "writer")] x: u8 })~",
+         {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "letdefault_value:u8=writer();"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decl);
+        Derived d(c.decl);
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        std::string text = compact(d.model->to_tokens());
+        for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    }
 }
 
 TEST(DeriveSequence, ReaderBoundEndsInOneJoinedPair) {
@@ -295,7 +344,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         {"", R"~(#[asn1(optional = "false")])~", "T", "let x = reader.decode()?;", "self.x"},
         {"", R"~(#[asn1(type = "UTF8String")])~", "T",
          "let x = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;",
-         "::tavrin::asn1::Utf8StringRef::new(self.x)?"},
+         "::tavrin::asn1::Utf8StringRef::new(&self.x)?"},
         // OPTIONAL typed field: the decoder reads an `Option` of the runtime
         // type (see FieldAttrs::decoder), so that the conversion can map it.
         {"", R"~(#[asn1(type = "UTF8String", optional = "true")])~", "T",
@@ -306,15 +355,19 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          "let x = Option::<::tavrin::asn1::BitStringRef>::decode(reader)?.map(TryInto::try_into).transpose()?;",
          "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
          ".transpose()?"},
-        // DEFAULT without a tag number: the bare field is encoded in place
+        // DEFAULT without a tag number: a present value equal to the default
+        // is rejected, the default function called inside closures. The bare
+        // field is encoded in place
         // through a borrow (`Some(::tavrin::EncodeRef(&self.x))`), never
         // moved out of `&self` as `Some(self.x)` would be, so that types that
         // are not `Copy` compile.
-        {"", R"~(#[asn1(default = "f")])~", "T", "let x = Option::<T>::decode(reader)?.unwrap_or_else(f);",
+        {"", R"~(#[asn1(default = "f")])~", "T", "let x = Option::<T>::decode(reader)?"
+         ".map(|value| if value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(default = "Vec::new")])~", "Vec<u8>",
-         "let x = Option::<Vec<u8>>::decode(reader)?.unwrap_or_else(Vec::new);",
+         "let x = Option::<Vec<u8>>::decode(reader)?"
+         ".map(|value| if value == Vec::new() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| Vec::new());",
          "{ let default_value: Vec<u8> = Vec::new(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(context_specific = "0")])~", "T",
@@ -329,11 +382,11 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          ".map(|cs| cs.value);",
          "self.x.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: field, } })"},
-        // With a tag number the decoder applies the default itself: no
-        // `Option::<...>` replacement, no second semicolon.
+        // With a tag number the decoder applies the default itself, with the
+        // same check: no `Option::<...>` replacement, no second semicolon.
         {"", R"~(#[asn1(context_specific = "2", default = "f")])~", "T",
          "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N2)?"
-         ".map(|cs| cs.value).unwrap_or_else(f);",
+         ".map(|cs| if cs.value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&cs) }) } else { Ok(cs.value) }).transpose()?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }) } }"},
@@ -350,7 +403,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          " }.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: false }"
          ".value_error() })?.value.try_into()?;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N4,"
-         " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::OctetStringRef::new(self.x)?, }"},
+         " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::OctetStringRef::new(&self.x)?, }"},
         // The mode: inherited from the item, or the field's own.
         {kImplicitItem, R"~(#[asn1(context_specific = "5")])~", "T",
          "let x = ::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N5)?"
@@ -369,7 +422,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         {"", R"~(#[asn1(tag_mode = "IMPLICIT")])~", "T", "let x = reader.decode()?;", "self.x"},
         {kImplicitItem, R"~(#[asn1(type = "UTF8String")])~", "T",
          "let x = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;",
-         "::tavrin::asn1::Utf8StringRef::new(self.x)?"},
+         "::tavrin::asn1::Utf8StringRef::new(&self.x)?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item_attrs) + " / " + c.field_attrs);
@@ -395,7 +448,8 @@ TEST(SequenceField, BuildersApplyStepsInPlace) {
     LowerFieldDecoder dec(*attrs);
     dec.apply_asn1_type(false);
     dec.apply_default(f, ty);  // replaces whatever was built
-    EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident), "let x = Option::<T>::decode(reader)?.unwrap_or_else(f);"));
+    EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident), "let x = Option::<T>::decode(reader)?"
+                                                                   ".map(|value| if value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());"));
 
     LowerFieldEncoder enc(ident);
     enc.apply_asn1_type(Asn1Type::UtcTime, false);
@@ -405,7 +459,7 @@ TEST(SequenceField, BuildersApplyStepsInPlace) {
                             "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
                             " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1,"
                             " tag_mode: ::tavrin::TagMode::Implicit,"
-                            " value: &::tavrin::asn1::UtcTime::try_from(self.x)?, }) } }"));
+                            " value: &::tavrin::asn1::UtcTime::try_from(&self.x)?, }) } }"));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using Derived = test::Derived<DeriveValueOrd>;
 // The implementation as the derive writes it, for the type `S` with
 // `lifetimes` in both angle brackets.
 std::string impl(const std::string& lifetimes, const std::string& body) {
-    return "impl<" + lifetimes + "> ::tavrin::ValueOrd for S<" + lifetimes +
+    return "#[automatically_derived] impl<" + lifetimes + "> ::tavrin::ValueOrd for S<" + lifetimes +
            "> { fn value_cmp(&self, other: &Self) -> ::tavrin::Result<::core::cmp::Ordering> { " + body + " } }";
 }
 
@@ -80,8 +80,8 @@ TEST(DeriveValueOrd, HeaderNamesTheFirstLifetimeAlone) {
     };
     const Case cases[] = {
         {"struct S<'a> { x: u8 }", "'a"},
-        // Its bounds, a trailing comma and a where clause are dropped.
-        {"struct S<'a: 'static,> where 'a: 'a { x: u8 }", "'a"},
+        // Its bounds and a trailing comma are dropped.
+        {"struct S<'a: 'static,> { x: u8 }", "'a"},
         {"struct S<#[cfg(all())] 'a> { x: u8 }", "'a"},
     };
     for (const Case& c : cases) {
@@ -99,11 +99,13 @@ TEST(DeriveValueOrd, HeaderNamesEveryParameterOfAnItemWithMore) {
         const char* header;
     };
     const Case cases[] = {
-        {"struct S<'a, 'b: 'a> { x: u8 }", "impl<'a, 'b: 'a> ::tavrin::ValueOrd for S<'a, 'b>"},
-        {"struct S<T: Clone = u8> { x: u8 }", "impl<T: Clone> ::tavrin::ValueOrd for S<T>"},
+        {"struct S<'a, 'b: 'a> { x: u8 }", "#[automatically_derived] impl<'a, 'b: 'a> ::tavrin::ValueOrd for S<'a, 'b>"},
+        {"struct S<T: Clone = u8> { x: u8 }", "#[automatically_derived] impl<T: Clone> ::tavrin::ValueOrd for S<T>"},
         {"struct S<T, 'b, const N: usize = 3> where T: Copy, { x: u8 }",
-         "impl<'b, T, const N: usize> ::tavrin::ValueOrd for S<'b, T, N> where T: Copy,"},
-        {"enum S<T: Ord> where T: Copy { A(T) }", "impl<T: Ord> ::tavrin::ValueOrd for S<T> where T: Copy"},
+         "#[automatically_derived] impl<'b, T, const N: usize> ::tavrin::ValueOrd for S<'b, T, N> where T: Copy,"},
+        {"enum S<T: Ord> where T: Copy { A(T) }", "#[automatically_derived] impl<T: Ord> ::tavrin::ValueOrd for S<T> where T: Copy"},
+        {"struct S<'a: 'static,> where 'a: 'a { x: u8 }",
+         "#[automatically_derived] impl<'a: 'static,> ::tavrin::ValueOrd for S<'a,> where 'a: 'a"},
     };
     const std::string body = " { fn value_cmp(&self, other: &Self) -> ::tavrin::Result<::core::cmp::Ordering> { ";
     for (const Case& c : cases) {
@@ -116,26 +118,32 @@ TEST(DeriveValueOrd, HeaderNamesEveryParameterOfAnItemWithMore) {
 }
 
 TEST(DeriveValueOrd, FieldWithTypeComparesItsEncodedForm) {
+    // Converted from a borrow, so that owned field types work; an OPTIONAL
+    // field as an `Option` of the runtime type.
     struct Case {
         const char* attr;
         const char* lhs;
         const char* rhs;
     };
     const Case cases[] = {
-        {R"~(type = "UTF8String")~", "::tavrin::asn1::Utf8StringRef::new(self.x)?",
-         "::tavrin::asn1::Utf8StringRef::new(other.x)?"},
-        {R"~(type = "OCTET STRING")~", "::tavrin::asn1::OctetStringRef::new(self.x)?",
-         "::tavrin::asn1::OctetStringRef::new(other.x)?"},
-        {R"~(type = "UTCTime")~", "::tavrin::asn1::UtcTime::try_from(self.x)?",
-         "::tavrin::asn1::UtcTime::try_from(other.x)?"},
+        {R"~(type = "UTF8String")~", "::tavrin::asn1::Utf8StringRef::new(&self.x)?",
+         "::tavrin::asn1::Utf8StringRef::new(&other.x)?"},
+        {R"~(type = "OCTET STRING")~", "::tavrin::asn1::OctetStringRef::new(&self.x)?",
+         "::tavrin::asn1::OctetStringRef::new(&other.x)?"},
+        {R"~(type = "UTCTime")~", "::tavrin::asn1::UtcTime::try_from(&self.x)?",
+         "::tavrin::asn1::UtcTime::try_from(&other.x)?"},
         {R"~(type = "BIT STRING", context_specific = "3", optional = "true")~",
-         "::tavrin::asn1::BitStringRef::try_from(self.x)?", "::tavrin::asn1::BitStringRef::try_from(other.x)?"},
+         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
+         ".transpose()?",
+         "other.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
+         ".transpose()?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attr);
         std::string decl = std::string("struct S { a: u8, #[asn1(") + c.attr + ")] x: T }";
-        EXPECT_TRUE(
-            same_tokens(expand(decl), impl("", struct_body(plain("a") + compare(c.lhs, c.rhs)))));
+        std::string expected = impl("", struct_body(plain("a") + compare(c.lhs, c.rhs)));
+        if (decl.find("optional") != std::string::npos) expected = "#[allow(clippy::needless_question_mark)] " + expected;
+        EXPECT_TRUE(same_tokens(expand(decl), expected));
     }
 }
 

@@ -115,6 +115,24 @@ impl<'a> TryFrom<&BitStringRef<'a>> for BitStringRef<'a> {
     }
 }
 
+/// Whole octets, as a field of type `Vec<u8>` with `type = "BIT STRING"` has.
+impl<'a> TryFrom<&'a Vec<u8>> for BitStringRef<'a> {
+    type Error = Error;
+
+    fn try_from(bytes: &'a Vec<u8>) -> Result<Self> {
+        BitStringRef::from_bytes(bytes)
+    }
+}
+
+/// Only whole octets convert ([`ErrorKind::BitStringInvalid`] otherwise).
+impl TryFrom<BitStringRef<'_>> for Vec<u8> {
+    type Error = Error;
+
+    fn try_from(value: BitStringRef<'_>) -> Result<Vec<u8>> {
+        <&[u8]>::try_from(value).map(<[u8]>::to_vec)
+    }
+}
+
 /// Only whole octets convert ([`ErrorKind::BitStringInvalid`] otherwise).
 impl<'a> TryFrom<BitStringRef<'a>> for &'a [u8] {
     type Error = Error;
@@ -153,5 +171,15 @@ mod tests {
             assert_eq!((e.kind(), e.position()), (ErrorKind::BitStringInvalid, Some(Length::new(2))), "{der:02x?}");
         }
         assert!(BitStringRef::new(8, &[0]).is_err());
+    }
+
+    #[test]
+    fn owned_bytes_convert_as_whole_octets() {
+        let bytes = vec![0x0f, 0xf0];
+        let bits = BitStringRef::try_from(&bytes).unwrap();
+        assert_eq!(bits.to_der().unwrap(), [0x03, 0x03, 0x00, 0x0f, 0xf0]);
+        assert_eq!(Vec::<u8>::try_from(bits).unwrap(), bytes);
+        let partial = BitStringRef::new(4, &[0xf0]).unwrap();
+        assert_eq!(Vec::<u8>::try_from(partial).unwrap_err().kind(), ErrorKind::BitStringInvalid);
     }
 }

@@ -1,0 +1,50 @@
+#include "local_names.hpp"
+
+namespace tavrin {
+
+std::string fresh_name(std::string_view base, const NameSet& taken) {
+    std::string name(base);
+    while (taken.count(name) != 0) name += '_';
+    return name;
+}
+
+void rename_written(TokenStream& tokens, std::string_view from, const std::string& to) {
+    if (from == to) return;
+    for (Token& t : tokens) {
+        if (t.span == kCallSite && t.is_ident(from)) t.text = to;
+    }
+}
+
+namespace {
+
+// `r#name` and `name` are one name.
+std::string_view unraw(std::string_view text) { return text.substr(0, 2) == "r#" ? text.substr(2) : text; }
+
+}  // namespace
+
+void collect_user_idents(TokenRange tokens, NameSet& out) {
+    for (const Token* t = tokens.begin; t != tokens.end; ++t) {
+        if (t->span != kCallSite && t->kind == TokenKind::Ident) out.emplace(unraw(t->text));
+    }
+}
+
+std::optional<std::string> local_path_name(const TokenStream& path) {
+    if (path.empty() || path.front().kind != TokenKind::Ident) return std::nullopt;
+    const Token* rest = path.data() + 1;
+    const Token* end = path.data() + path.size();
+    // `f::<T>`: the turbofish is no further segment.
+    if (is_path_sep(rest, end) && rest + 2 != end && (rest + 2)->is_punct('<')) {
+        long depth = 0;
+        for (const Token* t = rest + 2; t != end; ++t) {
+            if (t->is_punct('<')) ++depth;
+            if (t->is_punct('>') && --depth == 0) {
+                rest = t + 1;
+                break;
+            }
+        }
+    }
+    if (rest != end) return std::nullopt;
+    return std::string(unraw(path.front().text));
+}
+
+}  // namespace tavrin
