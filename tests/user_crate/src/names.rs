@@ -49,37 +49,39 @@ fn reader() -> u8 {
     1
 }
 
-fn header() -> u8 {
-    2
+fn header() -> bool {
+    true
 }
 
-fn value() -> u8 {
-    3
+fn value() -> String {
+    "three".into()
 }
 
-fn writer() -> u8 {
-    4
+fn writer() -> tavrin::asn1::Null {
+    tavrin::asn1::Null
 }
 
 fn cs() -> u8 {
     5
 }
 
-/// DEFAULT functions named like the locals of generated code.
+/// DEFAULT functions named like the locals of generated code; the
+/// components have distinct tags, so that an absent one is never taken for
+/// the next.
 #[derive(Sequence, Clone, Debug, PartialEq, Eq)]
 pub struct Locals {
     /// `a INTEGER DEFAULT 1`
     #[asn1(default = "reader")]
     pub a: u8,
-    /// `b INTEGER DEFAULT 2`
+    /// `b BOOLEAN DEFAULT TRUE`
     #[asn1(default = "header")]
-    pub b: u8,
-    /// `c INTEGER DEFAULT 3`
+    pub b: bool,
+    /// `c UTF8String DEFAULT "three"`
     #[asn1(default = "value")]
-    pub c: u8,
-    /// `d INTEGER DEFAULT 4`
+    pub c: String,
+    /// `d NULL DEFAULT NULL`
     #[asn1(default = "writer")]
-    pub d: u8,
+    pub d: tavrin::asn1::Null,
     /// `e [0] INTEGER DEFAULT 5`
     #[asn1(context_specific = "0", default = "cs")]
     pub e: u8,

@@ -3,7 +3,7 @@
 
 use core::fmt::Debug;
 
-use tavrin::asn1::{AnyRef, ObjectIdentifier, OctetStringRef, Utf8StringRef};
+use tavrin::asn1::{AnyRef, Null, ObjectIdentifier, OctetStringRef, Utf8StringRef};
 use tavrin::{Decode, Encode, ErrorKind, Tag, TagNumber, ValueOrd};
 use tavrin_derive_user::generic::{Bounded, Either, Never, Wrap};
 use tavrin_derive_user::macros::{Named, Text};
@@ -185,8 +185,14 @@ fn names_the_generated_code_uses() {
     round_trip(&Shadowing { seven: true, count: 7 }, &[0x30, 0x03, 0x01, 0x01, 0xff]);
     round_trip(&Shadowing { seven: false, count: 8 }, &[0x30, 0x06, 0x01, 0x01, 0x00, 0x02, 0x01, 0x08]);
 
-    round_trip(&Locals { a: 1, b: 2, c: 3, d: 4, e: 5 }, &[0x30, 0x00]);
-    round_trip(&Locals { a: 9, b: 2, c: 3, d: 4, e: 6 }, &[0x30, 0x08, 0x02, 0x01, 0x09, 0xa0, 0x03, 0x02, 0x01, 0x06]);
+    let defaults = Locals { a: 1, b: true, c: "three".into(), d: Null, e: 5 };
+    round_trip(&defaults, &[0x30, 0x00]);
+    round_trip(
+        &Locals { a: 9, b: false, c: "3".into(), e: 6, ..defaults.clone() },
+        &[0x30, 0x0e, 0x02, 0x01, 0x09, 0x01, 0x01, 0x00, 0x0c, 0x01, 0x33, 0xa0, 0x03, 0x02, 0x01, 0x06],
+    );
+    assert_eq!(kind::<Locals>(&[0x30, 0x03, 0x01, 0x01, 0xff]), ErrorKind::DefaultEncoded { tag: Tag::Boolean });
+    assert_eq!(kind::<Locals>(&[0x30, 0x02, 0x05, 0x00]), ErrorKind::DefaultEncoded { tag: Tag::Null });
     assert_eq!(kind::<Locals>(&[0x30, 0x03, 0x02, 0x01, 0x01]), ErrorKind::DefaultEncoded { tag: Tag::Integer });
 }
 
@@ -208,7 +214,9 @@ fn what_decodes_re_encodes_as_read() {
         (vec![0x30, 0x0c, 0x06, 0x03, 0x55, 0x1d, 0x13, 0x01, 0x01, 0xff, 0x04, 0x02, 0x30, 0x00], |der| {
             check::<Extension<'_>>(der)
         }),
-        (vec![0x30, 0x08, 0x02, 0x01, 0x09, 0xa0, 0x03, 0x02, 0x01, 0x06], |der| check::<Locals>(der)),
+        (vec![0x30, 0x0e, 0x02, 0x01, 0x09, 0x01, 0x01, 0x00, 0x0c, 0x01, 0x33, 0xa0, 0x03, 0x02, 0x01, 0x06], |der| {
+            check::<Locals>(der)
+        }),
     ];
     let mut decoded = 0;
     for (base, check) in &bases {
