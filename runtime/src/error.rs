@@ -99,10 +99,11 @@ pub enum ErrorKind {
         /// The tag found.
         actual: Tag,
     },
-    /// A tag number of 31 or more (high-tag-number form), not supported.
+    /// A tag number above [`crate::TagNumber::MAX`].
     TagNumberUnsupported,
-    /// A tag octet that is not valid DER: universal tag 0, or a universal type
-    /// with the wrong primitive/constructed bit.
+    /// Identifier octets that are not valid DER: universal tag 0, a universal
+    /// type with the wrong primitive/constructed bit, or a high-tag-number form
+    /// that is not minimal (a number below 31, a leading 0x80 octet).
     TagInvalid,
     /// Nesting deeper than [`crate::MAX_DEPTH`].
     NestingTooDeep,
@@ -159,8 +160,8 @@ impl fmt::Display for ErrorKind {
             ErrorKind::TagUnexpected { expected: None, actual } => {
                 write!(f, "unexpected tag {actual}")
             }
-            ErrorKind::TagNumberUnsupported => f.write_str("tag numbers above 30 are not supported"),
-            ErrorKind::TagInvalid => f.write_str("invalid tag octet"),
+            ErrorKind::TagNumberUnsupported => f.write_str("tag number too large"),
+            ErrorKind::TagInvalid => f.write_str("invalid identifier octets"),
             ErrorKind::NestingTooDeep => f.write_str("nesting too deep"),
             ErrorKind::IntegerNonMinimal => f.write_str("INTEGER is not minimally encoded"),
             ErrorKind::IntegerOverflow => f.write_str("INTEGER out of range"),

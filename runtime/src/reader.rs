@@ -25,45 +25,61 @@ impl Header {
     /// Parses a header at the start of `bytes`, which begin at byte offset
     /// `offset` of the input, and returns it with the number of header bytes.
     /// The content length must fit in what follows the header in `bytes`.
+    #[inline]
     pub fn parse(bytes: &[u8], offset: Length) -> Result<(Header, Length)> {
-        let at = |index: u32, kind: ErrorKind| -> Error {
-            match offset + Length::new(index) {
-                Ok(position) => Error::at(kind, position),
-                Err(e) => e,
+        let (tag, tag_len) = Tag::parse(bytes, offset)?;
+        let tag_len = tag_len.as_usize();
+        // Short-form length: the common case, checked inline.
+        if let Some(first) = bytes.get(tag_len) {
+            if *first < 0x80 {
+                let length = u32::from(*first);
+                if length as usize > bytes.len() - tag_len - 1 {
+                    return Err(crate::traits::error_at(ErrorKind::LengthOverrun, offset, tag_len));
+                }
+                // At most 6 + 1 octets.
+                return Ok((Header::new(tag, Length::new(length)), Length::new(tag_len as u32 + 1)));
             }
-        };
-        let tag_octet = *bytes.first().ok_or_else(|| at(0, ErrorKind::Truncated))?;
-        let tag = Tag::from_octet(tag_octet).map_err(|kind| at(0, kind))?;
-        let first = *bytes.get(1).ok_or_else(|| at(1, ErrorKind::Truncated))?;
-        let (length, header_len): (u32, u32) = match first {
-            0x00..=0x7F => (first.into(), 2),
-            0x80 => return Err(at(1, ErrorKind::IndefiniteLength)),
+        }
+        Self::parse_long_length(bytes, offset, tag, tag_len)
+    }
+
+    /// [`Header::parse`] past the tag for everything but a valid short-form length.
+    #[cold]
+    fn parse_long_length(bytes: &[u8], offset: Length, tag: Tag, tag_len: usize) -> Result<(Header, Length)> {
+        let at = |index: usize, kind: ErrorKind| crate::traits::error_at(kind, offset, index);
+        let first = *bytes.get(tag_len).ok_or_else(|| at(tag_len, ErrorKind::Truncated))?;
+        let (length, header_len): (u32, usize) = match first {
+            0x00..=0x7F => (first.into(), tag_len + 1),
+            0x80 => return Err(at(tag_len, ErrorKind::IndefiniteLength)),
             0x81..=0x84 => {
-                let count = u32::from(first & 0x7F);
+                let count = usize::from(first & 0x7F);
                 let mut value: u32 = 0;
                 for i in 0..count {
-                    let octet = *bytes.get(2 + i as usize).ok_or_else(|| at(2 + i, ErrorKind::Truncated))?;
+                    let index = tag_len + 1 + i;
+                    let octet = *bytes.get(index).ok_or_else(|| at(index, ErrorKind::Truncated))?;
                     if i == 0 && octet == 0 {
-                        return Err(at(2, ErrorKind::LengthNonMinimal));
+                        return Err(at(index, ErrorKind::LengthNonMinimal));
                     }
                     // At most 4 octets, so this never shifts bits out.
                     value = (value << 8) | u32::from(octet);
                 }
                 if value < 0x80 {
-                    return Err(at(1, ErrorKind::LengthNonMinimal));
+                    return Err(at(tag_len, ErrorKind::LengthNonMinimal));
                 }
-                (value, 2 + count)
+                (value, tag_len + 1 + count)
             }
-            _ => return Err(at(1, ErrorKind::LengthOverflow)),
+            _ => return Err(at(tag_len, ErrorKind::LengthOverflow)),
         };
-        let available = bytes.len().saturating_sub(header_len as usize);
+        let available = bytes.len().saturating_sub(header_len);
         if length as usize > available {
-            return Err(at(1, ErrorKind::LengthOverrun));
+            return Err(at(tag_len, ErrorKind::LengthOverrun));
         }
-        Ok((Header::new(tag, Length::new(length)), Length::new(header_len)))
+        // At most 6 + 5 octets.
+        Ok((Header::new(tag, Length::new(length)), Length::new(header_len as u32)))
     }
 
     /// Reads a header from `reader`.
+    #[inline]
     pub fn decode<'a, R: Reader<'a>>(reader: &mut R) -> Result<Header> {
         let (header, header_len) = Header::parse(reader.remaining(), reader.position())?;
         reader.read_slice(header_len)?;
@@ -71,24 +87,36 @@ impl Header {
     }
 
     /// Number of bytes of this header's encoding.
+    #[inline]
     pub fn encoded_len(&self) -> Length {
-        // At most 1 + 5 bytes.
-        Length::new(1 + self.length.encoded_len().value())
+        // At most 6 + 5 bytes.
+        Length::new(self.tag.encoded_len().value() + self.length.encoded_len().value())
     }
 
     /// Writes this header.
+    #[inline]
     pub fn encode(&self, writer: &mut impl Writer) -> Result<()> {
-        writer.write_byte(self.tag.octet())?;
+        let mut buffer = [0u8; 11];
+        let len = self.write_into(&mut buffer);
+        writer.write(buffer.get(..len).unwrap_or(&[]))
+    }
+
+    /// Writes the header's octets into `buffer` and returns how many.
+    #[inline]
+    pub(crate) fn write_into(&self, buffer: &mut [u8; 11]) -> usize {
+        let mut tag = [0u8; 6];
+        let tag_len = self.tag.write_into(&mut tag);
+        buffer[..6].copy_from_slice(&tag);
         let value = self.length.value();
         if value < 0x80 {
-            // Fits in 7 bits.
-            return writer.write_byte(value as u8);
+            buffer[tag_len] = value as u8; // fits in 7 bits
+            return tag_len + 1;
         }
+        let significant = 4 - (value.leading_zeros() / 8) as usize;
+        buffer[tag_len] = 0x80 | significant as u8;
         let bytes = value.to_be_bytes();
-        let skip = bytes.iter().take_while(|b| **b == 0).count();
-        let significant = bytes.get(skip..).unwrap_or(&[]);
-        writer.write_byte(0x80 | significant.len() as u8)?;
-        writer.write(significant)
+        buffer[tag_len + 1..tag_len + 1 + significant].copy_from_slice(&bytes[4 - significant..]);
+        tag_len + 1 + significant
     }
 }
 
@@ -123,10 +151,7 @@ pub trait Reader<'a>: Sized {
     /// The tag of the next element, without consuming it. Fails at the end of
     /// the current container.
     fn peek_tag(&self) -> Result<Tag> {
-        match self.remaining().first() {
-            Some(octet) => Tag::from_octet(*octet).map_err(|kind| self.error(kind)),
-            None => Err(self.error(ErrorKind::Truncated)),
-        }
+        Tag::parse(self.remaining(), self.position()).map(|(tag, _)| tag)
     }
 
     /// The header of the next element, without consuming it.
@@ -247,7 +272,7 @@ mod tests {
 
     #[test]
     fn header_rejections() {
-        let cases: [(&[u8], ErrorKind, u32); 9] = [
+        let cases: [(&[u8], ErrorKind, u32); 13] = [
             (&[], ErrorKind::Truncated, 0),
             (&[0x04], ErrorKind::Truncated, 1),
             (&[0x04, 0x82, 0x01], ErrorKind::Truncated, 3),
@@ -257,6 +282,11 @@ mod tests {
             (&[0x04, 0x85, 1, 0, 0, 0, 0], ErrorKind::LengthOverflow, 1),
             (&[0x04, 0x03, 0x00], ErrorKind::LengthOverrun, 1),
             (&[0x04, 0x01, 0x00, 0x00], ErrorKind::TrailingData { remaining: Length::ONE }, 3),
+            // After a two-octet tag, the length faults are one octet further on.
+            (&[0x5F, 0x1F, 0x80, 0x00, 0x00], ErrorKind::IndefiniteLength, 2),
+            (&[0x7F, 0x20, 0x81, 0x05, 0, 0, 0, 0, 0], ErrorKind::LengthNonMinimal, 2),
+            (&[0x7F, 0x20, 0x01], ErrorKind::LengthOverrun, 2),
+            (&[0x5F, 0x1F], ErrorKind::Truncated, 2),
         ];
         for (der, kind, position) in cases {
             let e = OctetStringRef::from_der(der).unwrap_err();

@@ -119,7 +119,8 @@ impl<'a, T: DecodeValue<'a> + FixedTag> Decode<'a> for T {
 
 impl<T: EncodeValue + Tagged + ?Sized> Encode for T {
     fn encoded_len(&self) -> Result<Length> {
-        self.value_len()?.for_tlv()
+        let value_len = self.value_len()?;
+        Header::new(self.tag(), value_len).encoded_len() + value_len
     }
 
     fn encode(&self, writer: &mut impl Writer) -> Result<()> {
