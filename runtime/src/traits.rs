@@ -123,9 +123,9 @@ impl<T: EncodeValue + Tagged + ?Sized> Encode for T {
         Header::new(self.tag(), value_len).encoded_len() + value_len
     }
 
+    #[inline]
     fn encode(&self, writer: &mut impl Writer) -> Result<()> {
-        Header::new(self.tag(), self.value_len()?).encode(writer)?;
-        self.encode_value(writer)
+        writer.write_element(self.tag(), self)
     }
 }
 

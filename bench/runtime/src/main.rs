@@ -6,7 +6,8 @@
 //! per certificate; the ratios come last.
 //!
 //! ```text
-//! runtime-bench [bundle.pem]     (env: BENCH_ROUNDS, default 11; BENCH_PASSES, default 40)
+//! runtime-bench [bundle.pem]     (env: BENCH_ROUNDS, default 11; BENCH_PASSES, default 40;
+//!                                 BENCH_ONLY="decode tavrin" runs that task alone, for a profiler)
 //! ```
 
 mod ours;
@@ -153,6 +154,14 @@ fn main() {
             }
         }),
     ];
+    // For a profiler: one task alone, many times.
+    if let Ok(only) = std::env::var("BENCH_ONLY") {
+        let (_, task) = tasks.iter().find(|(name, _)| *name == only).unwrap_or_else(|| panic!("no task {only:?}"));
+        for _ in 0..rounds * passes {
+            task();
+        }
+        return;
+    }
     let mut samples = vec![Vec::new(); tasks.len()];
     for (_, task) in &tasks {
         task(); // warm up

@@ -178,12 +178,15 @@ fn parse_time(content: &[u8], year_digits: usize) -> Option<DateTime> {
 }
 
 fn write_time(time: &DateTime, two_digit_year: bool, writer: &mut impl Writer) -> Result<()> {
-    let text = if two_digit_year {
-        format!("{:02}{:02}{:02}{:02}{:02}{:02}Z", time.year % 100, time.month, time.day, time.hour, time.minute, time.second)
-    } else {
-        format!("{:04}{:02}{:02}{:02}{:02}{:02}Z", time.year, time.month, time.day, time.hour, time.minute, time.second)
-    };
-    writer.write(text.as_bytes())
+    // YYYYMMDDHHMMSSZ; UTCTime drops the century.
+    let mut text = [0u8; 15];
+    let pairs = [time.year / 100, time.year % 100, time.month.into(), time.day.into(), time.hour.into(), time.minute.into(), time.second.into()];
+    for (slot, value) in text.chunks_exact_mut(2).zip(pairs) {
+        // Every field is below 100 (years are at most 9999).
+        slot.copy_from_slice(&[b'0' + (value / 10) as u8, b'0' + (value % 10) as u8]);
+    }
+    text[14] = b'Z';
+    writer.write(if two_digit_year { text.get(2..).unwrap_or(&[]) } else { &text })
 }
 
 macro_rules! time_type {
