@@ -45,6 +45,19 @@ impl Error {
         }
         self
     }
+
+    /// Gives the error of `result`, if any, `position` unless it has one,
+    /// leaving a value where it is (large values are not moved through a
+    /// `map_err`).
+    #[inline]
+    pub(crate) fn position_result<T>(mut result: Result<T>, position: Length) -> Result<T> {
+        if let Err(e) = &mut result {
+            if e.position.is_none() {
+                e.position = Some(position);
+            }
+        }
+        result
+    }
 }
 
 impl fmt::Display for Error {

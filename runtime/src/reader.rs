@@ -145,7 +145,7 @@ pub trait Reader<'a>: Sized {
     /// offset where the value starts.
     fn decode<T: Decode<'a>>(&mut self) -> Result<T> {
         let position = self.position();
-        T::decode(self).map_err(|e| e.or_position(position))
+        Error::position_result(T::decode(self), position)
     }
 
     /// The tag of the next element, without consuming it. Fails at the end of
@@ -194,9 +194,12 @@ pub trait Reader<'a>: Sized {
 /// A [`Reader`] over a byte slice.
 #[derive(Clone, Debug)]
 pub struct SliceReader<'a> {
-    bytes: &'a [u8],
+    /// The whole input.
+    input: &'a [u8],
+    /// The unread bytes of the current container.
+    rest: &'a [u8],
+    /// Offset of `rest` in `input`.
     position: usize,
-    end: usize,
     depth: usize,
 }
 
@@ -204,42 +207,62 @@ impl<'a> SliceReader<'a> {
     /// A reader over `bytes`, which may be at most 2^32 - 1 bytes long.
     pub fn new(bytes: &'a [u8]) -> Result<Self> {
         Length::try_from(bytes.len())?;
-        Ok(SliceReader { bytes, position: 0, end: bytes.len(), depth: 0 })
+        Ok(SliceReader { input: bytes, rest: bytes, position: 0, depth: 0 })
     }
 }
 
 impl<'a> Reader<'a> for SliceReader<'a> {
+    #[inline]
     fn remaining(&self) -> &'a [u8] {
-        self.bytes.get(self.position..self.end).unwrap_or(&[])
+        self.rest
     }
 
+    #[inline]
     fn position(&self) -> Length {
-        Length::try_from(self.position).unwrap_or(Length::MAX)
+        // The input's length fits a Length (checked by `new`).
+        Length::new(self.position as u32)
     }
 
+    #[inline]
     fn read_slice(&mut self, len: Length) -> Result<&'a [u8]> {
-        let slice = self.remaining().get(..len.as_usize()).ok_or_else(|| self.error(ErrorKind::LengthOverrun))?;
-        self.position += slice.len();
+        let len = len.as_usize();
+        if len > self.rest.len() {
+            return Err(self.error(ErrorKind::LengthOverrun));
+        }
+        let (slice, rest) = self.rest.split_at(len);
+        self.rest = rest;
+        self.position += len;
         Ok(slice)
     }
 
+    #[inline]
     fn read_nested<T, F>(&mut self, len: Length, f: F) -> Result<T>
     where
         F: FnOnce(&mut Self) -> Result<T>,
     {
-        if len.as_usize() > self.remaining().len() {
+        let len = len.as_usize();
+        if len > self.rest.len() {
             return Err(self.error(ErrorKind::LengthOverrun));
         }
         if self.depth >= MAX_DEPTH {
             return Err(self.error(ErrorKind::NestingTooDeep));
         }
-        let outer_end = self.end;
-        self.end = self.position + len.as_usize();
+        let (inner, after) = self.rest.split_at(len);
+        self.rest = inner;
         self.depth += 1;
-        let result = f(self).map_err(|e| e.or_position(self.position()));
-        let result = result.and_then(|value| self.finish(value));
+        let mut result = f(self);
         self.depth -= 1;
-        self.end = outer_end;
+        if result.is_ok() && !self.rest.is_empty() {
+            result = Err(self.error(ErrorKind::TrailingData { remaining: self.remaining_len() }));
+        }
+        if let Err(e) = &mut result {
+            *e = e.or_position(self.position());
+            // Reading stopped inside the container: what follows is the rest of the outer one.
+            let outer_end = self.input.len() - after.len();
+            self.rest = self.input.get(self.position..outer_end).unwrap_or(&[]);
+        } else {
+            self.rest = after;
+        }
         result
     }
 }

@@ -107,13 +107,14 @@ pub trait DerOrd {
 }
 
 impl<'a, T: DecodeValue<'a> + FixedTag> Decode<'a> for T {
+    #[inline]
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
         let position = reader.position();
         let header = Header::decode(reader)?;
         if header.tag != T::TAG {
             return Err(T::TAG.unexpected_error(header.tag).or_position(position));
         }
-        T::decode_value(reader, header).map_err(|e| e.or_position(position))
+        Error::position_result(T::decode_value(reader, header), position)
     }
 }
 

@@ -1,6 +1,8 @@
 //! SEQUENCE OF (`Vec<T>`) and SET OF ([`SetOf`]).
 
 use core::cmp::Ordering;
+use core::fmt;
+use core::hash::{Hash, Hasher};
 
 use crate::traits::value_cmp_by_encoding;
 use crate::{
@@ -8,12 +10,26 @@ use crate::{
     ValueOrd, Writer,
 };
 
+/// Number of elements whose headers follow one another in `bytes`, up to the
+/// first that does not parse (decoding reports that one): the capacity that
+/// decoding them needs.
+#[inline]
+fn count_elements(mut bytes: &[u8]) -> usize {
+    let mut count = 0;
+    while let Ok((header, header_len)) = Header::parse(bytes, Length::ZERO) {
+        count += 1;
+        let len = header_len.as_usize() + header.length.as_usize();
+        bytes = bytes.get(len..).unwrap_or(&[]);
+    }
+    count
+}
+
 /// Decodes elements until the container ends. Every element consumes input;
 /// one that does not (an absent `Option`) ends decoding with an error rather
 /// than looping.
 fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Header) -> Result<Vec<T>> {
     reader.read_nested(header.length, |reader| {
-        let mut elements = Vec::new();
+        let mut elements = Vec::with_capacity(count_elements(reader.remaining()));
         while !reader.is_finished() {
             let before = reader.position();
             elements.push(reader.decode()?);
@@ -67,9 +83,41 @@ impl<T: Encode> ValueOrd for Vec<T> {
 /// SET OF, its elements kept in ascending order of their DER encodings
 /// (X.690 11.6), as DER writes them. Decoding rejects elements out of order
 /// ([`ErrorKind::SetOrdering`]); equal elements may repeat.
-#[derive(Clone, Debug, PartialEq, Eq, Hash)]
+#[derive(Clone)]
 pub struct SetOf<T> {
-    elements: Vec<T>,
+    elements: Elements<T>,
+}
+
+/// The elements of a SET OF: a single one inline, which is what most sets
+/// hold (the attributes of a name's RDN) and needs no allocation, or any
+/// other number in a vector (never exactly one there).
+#[derive(Clone)]
+enum Elements<T> {
+    One(T),
+    Many(Vec<T>),
+}
+
+impl<T> Elements<T> {
+    fn from_vec(mut elements: Vec<T>) -> Self {
+        match elements.len() {
+            1 => elements.pop().map_or(Elements::Many(Vec::new()), Elements::One),
+            _ => Elements::Many(elements),
+        }
+    }
+
+    fn as_slice(&self) -> &[T] {
+        match self {
+            Elements::One(element) => core::slice::from_ref(element),
+            Elements::Many(elements) => elements,
+        }
+    }
+
+    fn into_vec(self) -> Vec<T> {
+        match self {
+            Elements::One(element) => vec![element],
+            Elements::Many(elements) => elements,
+        }
+    }
 }
 
 impl<T: Encode> SetOf<T> {
@@ -80,20 +128,22 @@ impl<T: Encode> SetOf<T> {
             .map(|element| Ok((element.to_der()?, element)))
             .collect::<Result<Vec<_>>>()?;
         keyed.sort_by(|a, b| a.0.cmp(&b.0));
-        Ok(SetOf { elements: keyed.into_iter().map(|(_, element)| element).collect() })
+        Ok(SetOf { elements: Elements::from_vec(keyed.into_iter().map(|(_, element)| element).collect()) })
     }
 
     /// Adds `element` at its place in DER order.
     pub fn insert(&mut self, element: T) -> Result<()> {
         let key = element.to_der()?;
-        let mut index = self.elements.len();
-        for (i, existing) in self.elements.iter().enumerate() {
+        let mut index = self.len();
+        for (i, existing) in self.iter().enumerate() {
             if existing.to_der()? > key {
                 index = i;
                 break;
             }
         }
-        self.elements.insert(index, element);
+        let mut elements = core::mem::replace(&mut self.elements, Elements::Many(Vec::new())).into_vec();
+        elements.insert(index, element);
+        self.elements = Elements::from_vec(elements);
         Ok(())
     }
 }
@@ -101,33 +151,53 @@ impl<T: Encode> SetOf<T> {
 impl<T> SetOf<T> {
     /// The elements, in DER order.
     pub fn as_slice(&self) -> &[T] {
-        &self.elements
+        self.elements.as_slice()
     }
 
     /// The elements, in DER order.
     pub fn iter(&self) -> core::slice::Iter<'_, T> {
-        self.elements.iter()
+        self.as_slice().iter()
     }
 
     /// Number of elements.
     pub fn len(&self) -> usize {
-        self.elements.len()
+        self.as_slice().len()
     }
 
     /// Whether the set has no elements.
     pub fn is_empty(&self) -> bool {
-        self.elements.is_empty()
+        self.as_slice().is_empty()
     }
 
     /// The elements, in DER order.
     pub fn into_vec(self) -> Vec<T> {
-        self.elements
+        self.elements.into_vec()
+    }
+}
+
+impl<T: fmt::Debug> fmt::Debug for SetOf<T> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.debug_struct("SetOf").field("elements", &self.as_slice()).finish()
+    }
+}
+
+impl<T: PartialEq> PartialEq for SetOf<T> {
+    fn eq(&self, other: &Self) -> bool {
+        self.as_slice() == other.as_slice()
+    }
+}
+
+impl<T: Eq> Eq for SetOf<T> {}
+
+impl<T: Hash> Hash for SetOf<T> {
+    fn hash<H: Hasher>(&self, state: &mut H) {
+        self.as_slice().hash(state);
     }
 }
 
 impl<T> Default for SetOf<T> {
     fn default() -> Self {
-        SetOf { elements: Vec::new() }
+        SetOf { elements: Elements::Many(Vec::new()) }
     }
 }
 
@@ -136,7 +206,7 @@ impl<'s, T> IntoIterator for &'s SetOf<T> {
     type IntoIter = core::slice::Iter<'s, T>;
 
     fn into_iter(self) -> Self::IntoIter {
-        self.elements.iter()
+        self.iter()
     }
 }
 
@@ -151,13 +221,14 @@ impl<T: Encode> TryFrom<Vec<T>> for SetOf<T> {
 impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
     fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
         reader.read_nested(header.length, |reader| {
-            let mut elements = Vec::new();
+            let mut first: Option<T> = None;
+            let mut more: Vec<T> = Vec::new();
             // The input bytes of the previous element, which are its DER encoding.
             let mut previous: Option<&'a [u8]> = None;
             while !reader.is_finished() {
                 let position = reader.position();
                 let before = reader.remaining();
-                elements.push(reader.decode::<T>()?);
+                let element = reader.decode::<T>()?;
                 let consumed = before.len().saturating_sub(reader.remaining().len());
                 if consumed == 0 {
                     return Err(reader.error(ErrorKind::Value { tag: header.tag }));
@@ -167,7 +238,21 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
                     return Err(Error::at(ErrorKind::SetOrdering, position));
                 }
                 previous = Some(encoding);
+                match first.take() {
+                    None if more.is_empty() => first = Some(element),
+                    None => more.push(element),
+                    Some(first) => {
+                        // The second element: room for all of them.
+                        more.reserve_exact(2 + count_elements(reader.remaining()));
+                        more.push(first);
+                        more.push(element);
+                    }
+                }
             }
+            let elements = match first {
+                Some(only) => Elements::One(only),
+                None => Elements::Many(more),
+            };
             Ok(SetOf { elements })
         })
     }
@@ -175,11 +260,11 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
 
 impl<T: Encode> EncodeValue for SetOf<T> {
     fn value_len(&self) -> Result<Length> {
-        elements_len(&self.elements)
+        elements_len(self.as_slice())
     }
 
     fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
-        encode_elements(&self.elements, writer)
+        encode_elements(self.as_slice(), writer)
     }
 }
 
@@ -225,6 +310,19 @@ mod tests {
         let unordered = [0x31, 0x06, 0x02, 0x01, 0x02, 0x02, 0x01, 0x01];
         let e = SetOf::<u8>::from_der(&unordered).unwrap_err();
         assert_eq!((e.kind(), e.position()), (ErrorKind::SetOrdering, Some(Length::new(5))));
+        // Sizes 0, 1 and 2 (a single element is kept apart from a vector).
+        let der = [0x31, 0x03, 0x02, 0x01, 0x07];
+        let mut one = SetOf::<u8>::from_der(&der).unwrap();
+        assert_eq!((one.as_slice(), one.to_der().unwrap()), (&[7][..], der.to_vec()));
+        assert_eq!(one, SetOf::new(vec![7]).unwrap());
+        one.insert(3).unwrap();
+        assert_eq!(one.as_slice(), [3, 7]);
+        assert_eq!(one.clone().into_vec(), [3, 7]);
+        assert_eq!(SetOf::<u8>::from_der(&one.to_der().unwrap()).unwrap(), one);
+        let mut empty = SetOf::<u8>::from_der(&[0x31, 0x00]).unwrap();
+        assert!(empty.is_empty() && empty == SetOf::default());
+        empty.insert(1).unwrap();
+        assert_eq!(empty.to_der().unwrap(), [0x31, 0x03, 0x02, 0x01, 0x01]);
         // A SEQUENCE tag is not a SET.
         assert!(SetOf::<u8>::from_der(&[0x30, 0x00]).is_err());
     }
