@@ -6,7 +6,7 @@
 #
 #   bash bench/runtime.sh [bundle.pem]
 #
-# Environment: BENCH_ROUNDS (default 11), BENCH_PASSES (default 40).
+# Environment: BENCH_ROUNDS (default 21), BENCH_PASSES (default 10).
 # The peer comes from /usr/share/cargo/registry (installed with apt-get if
 # missing) through a cargo home that exists for this run only.
 set -euo pipefail

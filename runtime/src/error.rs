@@ -49,7 +49,7 @@ impl Error {
     /// Gives the error of `result`, if any, `position` unless it has one,
     /// leaving a value where it is (large values are not moved through a
     /// `map_err`).
-    #[inline]
+    #[inline(always)]
     pub(crate) fn position_result<T>(mut result: Result<T>, position: Length) -> Result<T> {
         if let Err(e) = &mut result {
             if e.position.is_none() {

@@ -79,11 +79,9 @@ impl Header {
     }
 
     /// Reads a header from `reader`.
-    #[inline]
+    #[inline(always)]
     pub fn decode<'a, R: Reader<'a>>(reader: &mut R) -> Result<Header> {
-        let (header, header_len) = Header::parse(reader.remaining(), reader.position())?;
-        reader.read_slice(header_len)?;
-        Ok(header)
+        reader.read_header()
     }
 
     /// Number of bytes of this header's encoding.
@@ -132,6 +130,13 @@ pub trait Reader<'a>: Sized {
     /// Reads the next `len` bytes of the current container.
     fn read_slice(&mut self, len: Length) -> Result<&'a [u8]>;
 
+    /// Reads the header of the next element (see [`Header::parse`]).
+    fn read_header(&mut self) -> Result<Header> {
+        let (header, header_len) = Header::parse(self.remaining(), self.position())?;
+        self.read_slice(header_len)?;
+        Ok(header)
+    }
+
     /// Runs `f` on a view of the next `len` bytes as the current container,
     /// and fails if `f` leaves any of them unread
     /// ([`ErrorKind::TrailingData`]) or if `len` runs past the current
@@ -143,6 +148,7 @@ pub trait Reader<'a>: Sized {
 
     /// Decodes one value of type `T`; errors that have no position get the
     /// offset where the value starts.
+    #[inline(always)]
     fn decode<T: Decode<'a>>(&mut self) -> Result<T> {
         let position = self.position();
         Error::position_result(T::decode(self), position)
@@ -209,6 +215,14 @@ impl<'a> SliceReader<'a> {
         Length::try_from(bytes.len())?;
         Ok(SliceReader { input: bytes, rest: bytes, position: 0, depth: 0 })
     }
+
+    #[cold]
+    #[inline(never)]
+    fn read_header_slow(&mut self) -> Result<Header> {
+        let (header, header_len) = Header::parse(self.rest, self.position())?;
+        self.read_slice(header_len)?;
+        Ok(header)
+    }
 }
 
 impl<'a> Reader<'a> for SliceReader<'a> {
@@ -235,7 +249,23 @@ impl<'a> Reader<'a> for SliceReader<'a> {
         Ok(slice)
     }
 
-    #[inline]
+    /// A one-octet tag and a short-form length, the headers of nearly every
+    /// element, are read inline; everything else by [`Header::parse`].
+    #[inline(always)]
+    fn read_header(&mut self) -> Result<Header> {
+        if let [identifier, length, content @ ..] = self.rest {
+            if let (Some(tag), true) = (crate::tag::short_tag(*identifier), *length < 0x80) {
+                if usize::from(*length) <= content.len() {
+                    self.rest = content;
+                    self.position += 2;
+                    return Ok(Header::new(tag, Length::new(u32::from(*length))));
+                }
+            }
+        }
+        self.read_header_slow()
+    }
+
+    #[inline(always)]
     fn read_nested<T, F>(&mut self, len: Length, f: F) -> Result<T>
     where
         F: FnOnce(&mut Self) -> Result<T>,

@@ -239,6 +239,12 @@ static SHORT_TAGS: [Option<Tag>; 256] = {
     tags
 };
 
+/// The tag of a one-octet identifier, if it is a whole valid tag.
+#[inline(always)]
+pub(crate) fn short_tag(octet: u8) -> Option<Tag> {
+    SHORT_TAGS[usize::from(octet)]
+}
+
 impl Tag {
     /// Parses a one-octet identifier. Rejects universal tag 0 and named
     /// universal types with the wrong constructed bit

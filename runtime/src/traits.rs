@@ -107,7 +107,7 @@ pub trait DerOrd {
 }
 
 impl<'a, T: DecodeValue<'a> + FixedTag> Decode<'a> for T {
-    #[inline]
+    #[inline(always)]
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
         let position = reader.position();
         let header = Header::decode(reader)?;

@@ -6,7 +6,7 @@
 //! per certificate; the ratios come last.
 //!
 //! ```text
-//! runtime-bench [bundle.pem]     (env: BENCH_ROUNDS, default 11; BENCH_PASSES, default 40;
+//! runtime-bench [bundle.pem]     (env: BENCH_ROUNDS, default 21; BENCH_PASSES, default 10;
 //!                                 BENCH_ONLY="decode tavrin" runs that task alone, for a profiler)
 //! ```
 
@@ -124,8 +124,8 @@ fn main() {
     let bytes: usize = certs.iter().map(|der| der.len()).sum();
     println!("{} certificates of {} in {path}, {} bytes on average", certs.len(), all.len(), bytes / certs.len().max(1));
 
-    let rounds = env("BENCH_ROUNDS", 11).max(1);
-    let passes = env("BENCH_PASSES", 40).max(1);
+    let rounds = env("BENCH_ROUNDS", 21).max(1);
+    let passes = env("BENCH_PASSES", 10).max(1);
     let per_cert = (passes * certs.len()) as f64;
     let tasks: [(&str, &dyn Fn()); 5] = [
         ("header walk", &|| {
@@ -177,13 +177,19 @@ fn main() {
             samples[index].push(start.elapsed().as_nanos() as f64 / per_cert);
         }
     }
-    let medians: Vec<f64> = samples.iter_mut().map(|s| median(s)).collect();
+    let medians: Vec<f64> = samples.iter().map(|s| median(&mut s.clone())).collect();
     println!("ns per certificate, median of {rounds} alternating rounds of {passes} passes:");
     for ((name, _), value) in tasks.iter().zip(&medians) {
         println!("  {name:<14} {value:>8.0}");
     }
-    let [walk_ns, decode_ours, decode_peer, encode_ours, encode_peer] = medians[..] else { unreachable!() };
-    println!("decode tavrin/peer:        {:.2}", decode_ours / decode_peer);
-    println!("encode tavrin/peer:        {:.2}", encode_ours / encode_peer);
-    println!("decode tavrin/header walk: {:.1}", decode_ours / walk_ns);
+    // Each ratio is the median of the ratios within a round, whose
+    // measurements are close in time: robust to a machine whose load drifts.
+    let ratio = |a: usize, b: usize| {
+        let mut ratios: Vec<f64> = samples[a].iter().zip(&samples[b]).map(|(x, y)| x / y).collect();
+        median(&mut ratios)
+    };
+    println!("ratios, median over the rounds:");
+    println!("decode tavrin/peer:        {:.2}", ratio(1, 2));
+    println!("encode tavrin/peer:        {:.2}", ratio(3, 4));
+    println!("decode tavrin/header walk: {:.1}", ratio(1, 0));
 }
