@@ -221,41 +221,44 @@ impl<T: Encode> TryFrom<Vec<T>> for SetOf<T> {
 impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
     fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
         reader.read_nested(header.length, |reader| {
-            let mut first: Option<T> = None;
-            let mut more: Vec<T> = Vec::new();
-            // The input bytes of the previous element, which are its DER encoding.
-            let mut previous: Option<&'a [u8]> = None;
+            if reader.is_finished() {
+                return Ok(SetOf { elements: Elements::Many(Vec::new()) });
+            }
+            // The input bytes of each element are its DER encoding.
+            let mut before = reader.remaining();
+            let first = reader.decode::<T>()?;
+            if reader.is_finished() {
+                // One element (whatever it consumed, the container is done).
+                return Ok(SetOf { elements: Elements::One(first) });
+            }
+            let mut previous = consumed(before, reader.remaining());
+            if previous.is_empty() {
+                return Err(reader.error(ErrorKind::Value { tag: header.tag }));
+            }
+            let mut elements = Vec::with_capacity(1 + count_elements(reader.remaining()));
+            elements.push(first);
             while !reader.is_finished() {
                 let position = reader.position();
-                let before = reader.remaining();
-                let element = reader.decode::<T>()?;
-                let consumed = before.len().saturating_sub(reader.remaining().len());
-                if consumed == 0 {
+                before = reader.remaining();
+                elements.push(reader.decode::<T>()?);
+                let encoding = consumed(before, reader.remaining());
+                if encoding.is_empty() {
                     return Err(reader.error(ErrorKind::Value { tag: header.tag }));
                 }
-                let encoding = before.get(..consumed).unwrap_or(before);
-                if previous.is_some_and(|previous| previous > encoding) {
+                if previous > encoding {
                     return Err(Error::at(ErrorKind::SetOrdering, position));
                 }
-                previous = Some(encoding);
-                match first.take() {
-                    None if more.is_empty() => first = Some(element),
-                    None => more.push(element),
-                    Some(first) => {
-                        // The second element: room for all of them.
-                        more.reserve_exact(2 + count_elements(reader.remaining()));
-                        more.push(first);
-                        more.push(element);
-                    }
-                }
+                previous = encoding;
             }
-            let elements = match first {
-                Some(only) => Elements::One(only),
-                None => Elements::Many(more),
-            };
-            Ok(SetOf { elements })
+            Ok(SetOf { elements: Elements::Many(elements) })
         })
     }
+}
+
+/// The part of `before` that was read when `after` is left.
+#[inline]
+fn consumed<'a>(before: &'a [u8], after: &[u8]) -> &'a [u8] {
+    before.get(..before.len().saturating_sub(after.len())).unwrap_or(before)
 }
 
 impl<T: Encode> EncodeValue for SetOf<T> {
