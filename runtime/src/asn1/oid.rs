@@ -9,15 +9,21 @@ use crate::{DecodeValue, EncodeValue, Error, ErrorKind, Header, Length, Reader, 
 /// An OBJECT IDENTIFIER, kept as its validated content octets (inline, so
 /// the type is `Copy`). Parses from and displays as dotted decimal text
 /// (`"1.2.840.10045.2.1"`). Arcs may be as large as 2^128 - 1.
-#[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
+#[derive(Clone, Copy, PartialEq, Eq)]
+#[repr(align(16))]
 pub struct ObjectIdentifier {
-    len: u8,
-    bytes: [u8; ObjectIdentifier::MAX_LEN],
+    /// The content octets, zero after them, and their number in the last
+    /// octet: four 16-octet words, written whole when built.
+    repr: [u8; 64],
 }
 
 impl ObjectIdentifier {
     /// The longest content, in octets, that this type holds.
     pub const MAX_LEN: usize = 63;
+
+    fn len(&self) -> u8 {
+        self.repr[63]
+    }
 
     /// Parses dotted decimal text, e.g. `"2.5.4.3"`.
     pub fn new(text: &str) -> Result<Self> {
@@ -36,24 +42,28 @@ impl ObjectIdentifier {
     /// hash read the whole buffer.
     #[inline]
     fn from_validated(bytes: &[u8]) -> Self {
-        let mut oid = ObjectIdentifier { len: bytes.len() as u8, bytes: [0; Self::MAX_LEN] };
-        // Sixteen octets at a time, each group gathered in a register and
-        // stored whole: a short copy stored octet by octet and read back in
-        // wide moves (as the value is returned) stalls on store forwarding.
-        for (target, source) in oid.bytes.chunks_mut(16).zip(bytes.chunks(16)) {
-            let word = match <[u8; 16]>::try_from(source) {
+        // Each word gathered in a register and stored whole: a short copy
+        // stored octet by octet and read back in wide moves (as the value
+        // is returned) stalls on store forwarding.
+        let mut words = [0u128; 4];
+        for (word, source) in words.iter_mut().zip(bytes.chunks(16)) {
+            *word = match <[u8; 16]>::try_from(source) {
                 Ok(whole) => u128::from_le_bytes(whole),
                 Err(_) => source.iter().rev().fold(0u128, |word, octet| (word << 8) | u128::from(*octet)),
             };
-            let word = word.to_le_bytes();
-            target.copy_from_slice(word.get(..target.len()).unwrap_or(&[]));
         }
-        oid
+        words[3] |= (bytes.len() as u128) << 120; // at most MAX_LEN
+        let [a, b, c, d] = words.map(u128::to_le_bytes);
+        let mut repr = [0u8; 64];
+        for (target, word) in repr.chunks_exact_mut(16).zip([a, b, c, d]) {
+            target.copy_from_slice(&word);
+        }
+        ObjectIdentifier { repr }
     }
 
     /// The DER content octets.
     pub fn as_bytes(&self) -> &[u8] {
-        self.bytes.get(..usize::from(self.len)).unwrap_or(&[])
+        self.repr.get(..usize::from(self.len())).unwrap_or(&[])
     }
 
     /// The arcs, first to last (the first subidentifier yields two arcs).
@@ -182,6 +192,25 @@ impl fmt::Display for ObjectIdentifier {
     }
 }
 
+/// Shorter contents first, then by content.
+impl Ord for ObjectIdentifier {
+    fn cmp(&self, other: &Self) -> core::cmp::Ordering {
+        self.len().cmp(&other.len()).then_with(|| self.as_bytes().cmp(other.as_bytes()))
+    }
+}
+
+impl PartialOrd for ObjectIdentifier {
+    fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {
+        Some(self.cmp(other))
+    }
+}
+
+impl core::hash::Hash for ObjectIdentifier {
+    fn hash<H: core::hash::Hasher>(&self, state: &mut H) {
+        self.as_bytes().hash(state);
+    }
+}
+
 impl fmt::Debug for ObjectIdentifier {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         write!(f, "ObjectIdentifier({self})")
@@ -198,7 +227,7 @@ impl<'a> DecodeValue<'a> for ObjectIdentifier {
 
 impl EncodeValue for ObjectIdentifier {
     fn value_len(&self) -> Result<Length> {
-        Ok(Length::from(self.len))
+        Ok(Length::from(self.len()))
     }
 
     fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
