@@ -137,6 +137,14 @@ pub trait Reader<'a>: Sized {
         Ok(header)
     }
 
+    /// Reads the header of the next element if it has a one-octet tag and a
+    /// short-form length, which a reader may check faster than
+    /// [`Reader::read_header`]; `None` (nothing consumed) leaves the header
+    /// to `read_header`, which reports any fault.
+    fn read_short_header(&mut self) -> Option<Header> {
+        None
+    }
+
     /// Runs `f` on a view of the next `len` bytes as the current container,
     /// and fails if `f` leaves any of them unread
     /// ([`ErrorKind::TrailingData`]) or if `len` runs past the current
@@ -253,16 +261,24 @@ impl<'a> Reader<'a> for SliceReader<'a> {
     /// element, are read inline; everything else by [`Header::parse`].
     #[inline(always)]
     fn read_header(&mut self) -> Result<Header> {
+        match self.read_short_header() {
+            Some(header) => Ok(header),
+            None => self.read_header_slow(),
+        }
+    }
+
+    #[inline(always)]
+    fn read_short_header(&mut self) -> Option<Header> {
         if let [identifier, length, content @ ..] = self.rest {
             if let (Some(tag), true) = (crate::tag::short_tag(*identifier), *length < 0x80) {
                 if usize::from(*length) <= content.len() {
                     self.rest = content;
                     self.position += 2;
-                    return Ok(Header::new(tag, Length::new(u32::from(*length))));
+                    return Some(Header::new(tag, Length::new(u32::from(*length))));
                 }
             }
         }
-        self.read_header_slow()
+        None
     }
 
     #[inline(always)]

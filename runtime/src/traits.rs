@@ -110,7 +110,11 @@ impl<'a, T: DecodeValue<'a> + FixedTag> Decode<'a> for T {
     #[inline(always)]
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
         let position = reader.position();
-        let header = Header::decode(reader)?;
+        // The common header on a path of its own, so that it stays in registers.
+        let header = match reader.read_short_header() {
+            Some(header) => header,
+            None => Header::decode(reader)?,
+        };
         if header.tag != T::TAG {
             return Err(T::TAG.unexpected_error(header.tag).or_position(position));
         }

@@ -62,7 +62,10 @@ impl<'a> AnyRef<'a> {
 
 impl<'a> Decode<'a> for AnyRef<'a> {
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
-        let header = Header::decode(reader)?;
+        let header = match reader.read_short_header() {
+            Some(header) => header,
+            None => Header::decode(reader)?,
+        };
         let value = reader.read_slice(header.length)?;
         Ok(AnyRef { tag: header.tag, value })
     }
