@@ -81,7 +81,10 @@ impl Header {
     /// Reads a header from `reader`.
     #[inline(always)]
     pub fn decode<'a, R: Reader<'a>>(reader: &mut R) -> Result<Header> {
-        reader.read_header()
+        match reader.read_short_header() {
+            Some(header) => Ok(header),
+            None => reader.read_header(),
+        }
     }
 
     /// Number of bytes of this header's encoding.
@@ -164,8 +167,16 @@ pub trait Reader<'a>: Sized {
 
     /// The tag of the next element, without consuming it. Fails at the end of
     /// the current container.
+    #[inline(always)]
     fn peek_tag(&self) -> Result<Tag> {
         Tag::parse(self.remaining(), self.position()).map(|(tag, _)| tag)
+    }
+
+    /// The tag of the next element if its identifier is one valid octet,
+    /// without consuming it; `None` leaves the rest to [`Reader::peek_tag`].
+    #[inline(always)]
+    fn peek_short_tag(&self) -> Option<Tag> {
+        self.remaining().first().and_then(|octet| crate::tag::short_tag(*octet))
     }
 
     /// The header of the next element, without consuming it.

@@ -197,8 +197,16 @@ impl<T: Encode + ?Sized> Encode for EncodeRef<'_, T> {
 /// current container, or when the next element's tag is not one that `T`
 /// can decode. Nothing is consumed then.
 impl<'a, T: Choice<'a>> Decode<'a> for Option<T> {
+    #[inline]
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
-        if reader.is_finished() || !T::can_decode(reader.peek_tag()?) {
+        if reader.is_finished() {
+            return Ok(None);
+        }
+        let tag = match reader.peek_short_tag() {
+            Some(tag) => tag,
+            None => reader.peek_tag()?,
+        };
+        if !T::can_decode(tag) {
             return Ok(None);
         }
         reader.decode().map(Some)
