@@ -40,7 +40,7 @@ impl ObjectIdentifier {
     /// An OID from content octets that [`validate`] accepted (so at most
     /// `MAX_LEN` of them). The unused tail stays zero: equality, order and
     /// hash read the whole buffer.
-    #[inline]
+    #[inline(always)]
     fn from_validated(bytes: &[u8]) -> Self {
         // Each word gathered in a register and stored whole: a short copy
         // stored octet by octet and read back in wide moves (as the value
@@ -218,6 +218,7 @@ impl fmt::Debug for ObjectIdentifier {
 }
 
 impl<'a> DecodeValue<'a> for ObjectIdentifier {
+    #[inline(always)]
     fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
         let (content, position) = read_content(reader, header)?;
         validate(content).map_err(|index| error_at(ErrorKind::OidMalformed, position, index))?;
