@@ -140,6 +140,17 @@ pub trait Reader<'a>: Sized {
         Ok(header)
     }
 
+    /// Reads the next `len` bytes of the current container if there are that
+    /// many, as [`Reader::read_slice`] does; `None` (nothing consumed) leaves
+    /// the fault to `read_slice`. A reader may do this faster.
+    #[inline(always)]
+    fn take(&mut self, len: Length) -> Option<&'a [u8]> {
+        if len > self.remaining_len() {
+            return None;
+        }
+        self.read_slice(len).ok()
+    }
+
     /// Reads the header of the next element if it has a one-octet tag and a
     /// short-form length, which a reader may check faster than
     /// [`Reader::read_header`]; `None` (nothing consumed) leaves the header
@@ -276,6 +287,18 @@ impl<'a> Reader<'a> for SliceReader<'a> {
             Some(header) => Ok(header),
             None => self.read_header_slow(),
         }
+    }
+
+    #[inline(always)]
+    fn take(&mut self, len: Length) -> Option<&'a [u8]> {
+        let len = len.as_usize();
+        if len > self.rest.len() {
+            return None;
+        }
+        let (slice, rest) = self.rest.split_at(len);
+        self.rest = rest;
+        self.position += len;
+        Some(slice)
     }
 
     #[inline(always)]

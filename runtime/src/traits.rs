@@ -303,9 +303,13 @@ macro_rules! impl_inherent_decode {
 pub(crate) use impl_inherent_decode;
 
 /// Shared by primitive types: the content as a slice.
+#[inline(always)]
 pub(crate) fn read_content<'a, R: Reader<'a>>(reader: &mut R, header: Header) -> Result<(&'a [u8], Length)> {
     let position = reader.position();
-    Ok((reader.read_slice(header.length)?, position))
+    match reader.take(header.length) {
+        Some(content) => Ok((content, position)),
+        None => Err(reader.error(ErrorKind::LengthOverrun)),
+    }
 }
 
 /// An error at `position + index`.

@@ -61,13 +61,16 @@ impl<'a> AnyRef<'a> {
 }
 
 impl<'a> Decode<'a> for AnyRef<'a> {
+    #[inline(always)]
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
         let header = match reader.read_short_header() {
             Some(header) => header,
             None => Header::decode(reader)?,
         };
-        let value = reader.read_slice(header.length)?;
-        Ok(AnyRef { tag: header.tag, value })
+        match reader.take(header.length) {
+            Some(value) => Ok(AnyRef { tag: header.tag, value }),
+            None => Err(reader.error(ErrorKind::LengthOverrun)),
+        }
     }
 }
 
