@@ -92,6 +92,7 @@ pub struct SetOf<T> {
 /// hold (the attributes of a name's RDN) and needs no allocation, or any
 /// other number in a vector (never exactly one there).
 #[derive(Clone)]
+#[repr(C)]
 enum Elements<T> {
     One(T),
     Many(Vec<T>),
