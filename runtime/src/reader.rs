@@ -303,16 +303,23 @@ impl<'a> Reader<'a> for SliceReader<'a> {
 
     #[inline(always)]
     fn read_short_header(&mut self) -> Option<Header> {
-        if let [identifier, length, content @ ..] = self.rest {
-            if let (Some(tag), true) = (crate::tag::short_tag(*identifier), *length < 0x80) {
-                if usize::from(*length) <= content.len() {
-                    self.rest = content;
-                    self.position += 2;
-                    return Some(Header::new(tag, Length::new(u32::from(*length))));
-                }
-            }
+        // Short-form lengths, and the minimal one- and two-octet long forms
+        // (128 to 65535 bytes: large SEQUENCEs, keys, signatures).
+        let (tag, length, header_len) = match *self.rest {
+            [identifier, length, ..] if length < 0x80 => (identifier, usize::from(length), 2),
+            [identifier, 0x81, length, ..] if length >= 0x80 => (identifier, usize::from(length), 3),
+            [identifier, 0x82, high, low, ..] if high != 0 => (identifier, usize::from(high) << 8 | usize::from(low), 4),
+            _ => return None,
+        };
+        let tag = crate::tag::short_tag(tag)?;
+        let content = self.rest.get(header_len..)?;
+        if length > content.len() {
+            return None;
         }
-        None
+        self.rest = content;
+        self.position += header_len;
+        // At most 65535.
+        Some(Header::new(tag, Length::new(length as u32)))
     }
 
     #[inline(always)]
