@@ -10,16 +10,29 @@ use crate::{
     ValueOrd, Writer,
 };
 
-/// Number of elements whose headers follow one another in `bytes`, up to the
-/// first that does not parse (decoding reports that one): the capacity that
-/// decoding them needs.
+/// Number of elements whose headers follow one another in `bytes` (with
+/// one-octet tags and lengths below 65536, as good as all), up to the first
+/// that does not parse: the capacity that decoding them needs. At most
+/// `MAX_PRESIZED`, so that input of many tiny elements that then fail to
+/// decode cannot make a large allocation up front; longer sequences grow.
 #[inline]
 fn count_elements(mut bytes: &[u8]) -> usize {
+    const MAX_PRESIZED: usize = 64;
     let mut count = 0;
-    while let Ok((header, header_len)) = Header::parse(bytes, Length::ZERO) {
+    while count < MAX_PRESIZED {
+        // Only the length octets matter here; a tag or length that is not
+        // DER ends the count, and the decoder reports it.
+        let (length, header_len) = match *bytes {
+            [_, length, ..] if length < 0x80 => (usize::from(length), 2),
+            [_, 0x81, length, ..] => (usize::from(length), 3),
+            [_, 0x82, high, low, ..] => (usize::from(high) << 8 | usize::from(low), 4),
+            _ => return count,
+        };
+        match bytes.get(header_len + length..) {
+            Some(rest) => bytes = rest,
+            None => return count,
+        }
         count += 1;
-        let len = header_len.as_usize() + header.length.as_usize();
-        bytes = bytes.get(len..).unwrap_or(&[]);
     }
     count
 }
@@ -298,6 +311,24 @@ mod tests {
         assert_eq!(Vec::<u8>::new().to_der().unwrap(), [0x30, 0x00]);
         // An element that consumes nothing cannot make decoding loop.
         assert!(Vec::<Option<bool>>::from_der(&der).is_err());
+    }
+
+    #[test]
+    fn presized_capacity_counts_elements_and_is_bounded() {
+        let mut mixed = vec![0x05, 0x00, 0x04, 0x81, 0x80];
+        mixed.extend([0u8; 0x80]);
+        mixed.extend([0x04, 0x82, 0x01, 0x00]);
+        mixed.extend([0u8; 0x100]);
+        assert_eq!(count_elements(&mixed), 3);
+        mixed.push(0x05); // a truncated header ends the count
+        assert_eq!(count_elements(&mixed), 3);
+        // Many tiny elements: the capacity asked for up front stays small.
+        let tiny = [0x05, 0x00].repeat(10_000);
+        assert_eq!(count_elements(&tiny), 64);
+        let mut der = vec![0x30, 0x82, 0x4E, 0x20];
+        der.extend(&tiny);
+        assert!(Vec::<crate::asn1::ObjectIdentifier>::from_der(&der).is_err());
+        assert_eq!(Vec::<crate::asn1::Null>::from_der(&der).unwrap().len(), 10_000);
     }
 
     #[test]
