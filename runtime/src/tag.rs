@@ -326,6 +326,22 @@ impl Tag {
         class_bits | if constructed { 0x20 } else { 0 } | number.min(0x1F) as u8
     }
 
+    /// The identifier octet of this tag if it is the only one (numbers up to 30).
+    #[inline(always)]
+    pub(crate) fn single_octet(self) -> Option<u8> {
+        match self {
+            Tag::Universal { number, .. }
+            | Tag::Application { number, .. }
+            | Tag::ContextSpecific { number, .. }
+            | Tag::Private { number, .. }
+                if number.is_high() =>
+            {
+                None
+            }
+            tag => Some(tag.octet()),
+        }
+    }
+
     /// The identifier octet of a named universal tag.
     #[inline]
     const fn named_octet(self) -> u8 {

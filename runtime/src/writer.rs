@@ -49,26 +49,35 @@ impl Writer for Vec<u8> {
             push_header(self, Header::new(tag, value.value_len()?));
             return value.encode_value(self);
         }
-        let mut identifier = [0u8; 6];
-        let identifier_len = tag.write_into(&mut identifier);
-        self.extend_from_slice(identifier.get(..identifier_len).unwrap_or(&[]));
-        self.push(0); // the length octet, or the first of them
+        match tag.single_octet() {
+            // With the length octet, or the first of them, filled in below.
+            Some(identifier) => self.extend_from_slice(&[identifier, 0]),
+            None => {
+                let mut identifier = [0u8; 6];
+                let identifier_len = tag.write_into(&mut identifier);
+                self.extend_from_slice(identifier.get(..identifier_len).unwrap_or(&[]));
+                self.push(0);
+            }
+        }
         let start = self.len();
         value.encode_value(self)?;
         patch_length(self, start)
     }
 }
 
-#[inline]
+#[inline(always)]
 fn push_header(bytes: &mut Vec<u8>, header: Header) {
+    let length = header.length.value();
+    match header.tag.single_octet() {
+        Some(identifier) if length < 0x80 => bytes.extend_from_slice(&[identifier, length as u8]),
+        _ => push_long_header(bytes, header),
+    }
+}
+
+fn push_long_header(bytes: &mut Vec<u8>, header: Header) {
     let mut buffer = [0u8; 11];
     let len = header.write_into(&mut buffer);
-    if len == 2 {
-        bytes.push(buffer[0]);
-        bytes.push(buffer[1]);
-    } else {
-        bytes.extend_from_slice(buffer.get(..len).unwrap_or(&[]));
-    }
+    bytes.extend_from_slice(buffer.get(..len).unwrap_or(&[]));
 }
 
 /// Fills in the length of the content from `start` to the end, whose first
