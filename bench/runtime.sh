@@ -6,7 +6,7 @@
 #
 #   bash bench/runtime.sh [bundle.pem]
 #
-# Environment: BENCH_ROUNDS (default 21), BENCH_PASSES (default 10).
+# Environment: BENCH_ROUNDS (default 51), BENCH_PASSES (default 4).
 # The peer comes from /usr/share/cargo/registry (installed with apt-get if
 # missing) through a cargo home that exists for this run only.
 set -euo pipefail

@@ -6,7 +6,7 @@
 //! per certificate; the ratios come last.
 //!
 //! ```text
-//! runtime-bench [bundle.pem]     (env: BENCH_ROUNDS, default 21; BENCH_PASSES, default 10;
+//! runtime-bench [bundle.pem]     (env: BENCH_ROUNDS, default 51; BENCH_PASSES, default 4;
 //!                                 BENCH_ONLY="decode tavrin" runs that task alone, for a profiler)
 //! ```
 
@@ -124,8 +124,8 @@ fn main() {
     let bytes: usize = certs.iter().map(|der| der.len()).sum();
     println!("{} certificates of {} in {path}, {} bytes on average", certs.len(), all.len(), bytes / certs.len().max(1));
 
-    let rounds = env("BENCH_ROUNDS", 21).max(1);
-    let passes = env("BENCH_PASSES", 10).max(1);
+    let rounds = env("BENCH_ROUNDS", 51).max(1);
+    let passes = env("BENCH_PASSES", 4).max(1);
     let per_cert = (passes * certs.len()) as f64;
     let tasks: [(&str, &dyn Fn()); 5] = [
         ("header walk", &|| {

@@ -45,18 +45,17 @@ impl ObjectIdentifier {
         // Each word gathered in a register and stored whole: a short copy
         // stored octet by octet and read back in wide moves (as the value
         // is returned) stalls on store forwarding.
-        let mut words = [0u128; 4];
-        for (word, source) in words.iter_mut().zip(bytes.chunks(16)) {
-            *word = match <[u8; 16]>::try_from(source) {
-                Ok(whole) => u128::from_le_bytes(whole),
-                Err(_) => source.iter().rev().fold(0u128, |word, octet| (word << 8) | u128::from(*octet)),
+        let mut words = [0u64; 8];
+        for (word, source) in words.iter_mut().zip(bytes.chunks(8)) {
+            *word = match <[u8; 8]>::try_from(source) {
+                Ok(whole) => u64::from_le_bytes(whole),
+                Err(_) => source.iter().rev().fold(0u64, |word, octet| (word << 8) | u64::from(*octet)),
             };
         }
-        words[3] |= (bytes.len() as u128) << 120; // at most MAX_LEN
-        let [a, b, c, d] = words.map(u128::to_le_bytes);
+        words[7] |= (bytes.len() as u64) << 56; // at most MAX_LEN
         let mut repr = [0u8; 64];
-        for (target, word) in repr.chunks_exact_mut(16).zip([a, b, c, d]) {
-            target.copy_from_slice(&word);
+        for (target, word) in repr.chunks_exact_mut(8).zip(words) {
+            target.copy_from_slice(&word.to_le_bytes());
         }
         ObjectIdentifier { repr }
     }
