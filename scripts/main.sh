@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The main job: builds tavrin_derive (which compiles its C++ core) and runs
-# examples/certificate.rs, which reads X.509 certificates with derived types
-# and checks that they re-encode byte for byte: the one kept in the runtime's
-# test data, and one that openssl writes now, if openssl is installed.
+# examples/read_pkix.rs, which reads X.509 certificates, CRLs, PKCS#10
+# requests and PKCS#8 private keys with types written with the four derives,
+# decodes every part that has a type, and checks that each object re-encodes
+# byte for byte. One row per object, then a summary line; the exit status is
+# non-zero when any object failed.
 #
-#   bash scripts/main.sh
+#   bash scripts/main.sh                  # the system trust store
+#   bash scripts/main.sh FILE|FOLDER...   # your own files (PEM or DER)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+started_in="$PWD"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
 
 command -v cargo >/dev/null || { echo "cargo not found: install a Rust toolchain (rustup)" >&2; exit 1; }
 if ! command -v "${CXX:-c++}" >/dev/null && command -v apt-get >/dev/null; then
@@ -16,17 +21,10 @@ if ! command -v "${CXX:-c++}" >/dev/null && command -v apt-get >/dev/null; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends g++ >/dev/null
 fi
 
-echo "==== build tavrin_derive ===="
-cargo build --offline --release
+echo "==== build tavrin_derive and examples/read_pkix.rs ===="
+cargo build --offline --release --example read_pkix
 echo
-echo "==== examples/certificate.rs: the kept certificate ===="
-cargo run --offline --release --quiet --example certificate
-if command -v openssl >/dev/null; then
-    echo
-    echo "==== examples/certificate.rs: a certificate openssl writes now ===="
-    tmp="$(mktemp -d)"
-    trap 'rm -rf "$tmp"' EXIT
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tmp/key.pem" -subj /CN=tavrin-example \
-        -days 30 -outform DER -out "$tmp/cert.der" 2>/dev/null
-    cargo run --offline --release --quiet --example certificate -- "$tmp/cert.der"
-fi
+echo "==== examples/read_pkix.rs ===="
+# Run where the script was started, so that paths are read (and shown) as given.
+cd "$started_in"
+exec cargo run --offline --release --quiet --manifest-path "$root/Cargo.toml" --example read_pkix -- "$@"

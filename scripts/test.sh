@@ -29,7 +29,7 @@ step() { # name, command...; sets step_ok
 
 # --- System packages --------------------------------------------------------
 section "System packages"
-packages=(cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev librust-trybuild-dev)
+packages=(cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev librust-trybuild-dev openssl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

@@ -260,6 +260,32 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// Tuple structs are not supported. Mistakes are compile errors at the
 /// offending tokens.
 ///
+/// # Field types
+///
+/// Without `type`, a field's Rust type decides its ASN.1 type (the full list
+/// is in the runtime's `tavrin::asn1` module):
+///
+/// | Rust field type | ASN.1 type |
+/// |---|---|
+/// | `bool` | BOOLEAN |
+/// | `u8` to `u128`, `i8` to `i128`, `IntegerRef<'a>` | INTEGER |
+/// | `&'a [u8]`, `OctetStringRef<'a>`, `OctetString` | OCTET STRING |
+/// | `&'a str`, `String`, `Utf8StringRef<'a>` | UTF8String |
+/// | `PrintableStringRef<'a>`, `Ia5StringRef<'a>`, `VisibleString`, `NumericString`, `BmpString`, `UniversalString` (and their `…Ref<'a>` forms), ... | the string type of that name |
+/// | `UtcTime`, `GeneralizedTime` | UTCTime, GeneralizedTime |
+/// | `ObjectIdentifier`, `BitStringRef<'a>`, `Null` | OBJECT IDENTIFIER, BIT STRING, NULL |
+/// | `Vec<T>` | SEQUENCE OF T |
+/// | `SetOf<T>` | SET OF T |
+/// | `Option<T>` | T OPTIONAL |
+/// | `AnyRef<'a>` | any element, kept undecoded (also behind an IMPLICIT tag) |
+/// | a type with one of these derives | its SEQUENCE, CHOICE or ENUMERATED |
+///
+/// So `Vec<u8>` is SEQUENCE OF INTEGER, not OCTET STRING: for owned octets
+/// use `tavrin::asn1::OctetString`. With `type`, the field is decoded as
+/// that ASN.1 type's runtime type and converted into the field's type
+/// (`SystemTime` or `DateTime` for the times, `&'a str` for the character
+/// strings, `&'a [u8]` for OCTET STRING).
+///
 /// # Example
 ///
 /// ```

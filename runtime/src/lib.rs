@@ -50,8 +50,9 @@ pub use writer::Writer;
 #[cfg(test)]
 mod tests {
     use crate::asn1::{
-        AnyRef, BitStringRef, ContextSpecific, GeneralizedTime, IntegerRef, ObjectIdentifier, SetOf, UtcTime,
-        Utf8StringRef,
+        AnyRef, BitStringRef, BmpString, BmpStringRef, ContextSpecific, GeneralizedTime, IntegerRef, NumericString,
+        NumericStringRef, ObjectIdentifier, OctetString, SetOf, UniversalString, UniversalStringRef, UtcTime, Utf8StringRef,
+        VisibleString, VisibleStringRef,
     };
     use crate::{Decode, Encode};
 
@@ -73,7 +74,10 @@ mod tests {
             state
         };
         // Plausible headers over random content, so that values get decoded.
-        let tags = [0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0C, 0x13, 0x16, 0x17, 0x18, 0x30, 0x31, 0xA0, 0x80, 0x7F, 0x9F];
+        let tags = [
+            0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0C, 0x12, 0x13, 0x16, 0x17, 0x18, 0x1A, 0x1C, 0x1E, 0x30, 0x31, 0xA0, 0x80, 0x7F,
+            0x9F,
+        ];
         for _ in 0..20_000 {
             let len = (next() % 12) as usize;
             let mut der = vec![tags[(next() % tags.len() as u64) as usize], len as u8];
@@ -88,6 +92,15 @@ mod tests {
             check::<BitStringRef<'_>>(&der);
             check::<ObjectIdentifier>(&der);
             check::<Utf8StringRef<'_>>(&der);
+            check::<OctetString>(&der);
+            check::<NumericStringRef<'_>>(&der);
+            check::<NumericString>(&der);
+            check::<VisibleStringRef<'_>>(&der);
+            check::<VisibleString>(&der);
+            check::<BmpStringRef<'_>>(&der);
+            check::<BmpString>(&der);
+            check::<UniversalStringRef<'_>>(&der);
+            check::<UniversalString>(&der);
             check::<UtcTime>(&der);
             check::<GeneralizedTime>(&der);
             check::<AnyRef<'_>>(&der);

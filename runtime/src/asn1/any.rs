@@ -2,6 +2,7 @@
 
 use core::cmp::Ordering;
 
+use crate::asn1::DecodeImplicit;
 use crate::{
     Choice, Decode, DecodeValue, EncodeValue, Error, ErrorKind, FixedTag, Header, Length, Reader, Result, SliceReader,
     Tag, Tagged, ValueOrd, Writer,
@@ -11,6 +12,15 @@ use crate::{
 /// re-encoded byte for byte. Decoding checks the header only (it does not
 /// look inside the content, so it never recurses); [`AnyRef::decode_as`]
 /// decodes the content strictly as a given type.
+///
+/// Under an IMPLICIT context-specific tag (a field or CHOICE variant with
+/// `context_specific = "N"` and `tag_mode = "IMPLICIT"`, such as
+/// GeneralName's `otherName [0]`), an `AnyRef` keeps the element undecoded:
+/// its [`AnyRef::tag`] is then the context-specific tag as read, with the
+/// constructed bit the element had, so that it re-encodes to the same bytes.
+/// To encode a new value there, build it with the tag the content would have
+/// untagged (`AnyRef::new(Tag::Sequence, content)` for a SEQUENCE): the
+/// IMPLICIT tag takes its constructed bit.
 #[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
 pub struct AnyRef<'a> {
     tag: Tag,
@@ -67,10 +77,27 @@ impl<'a> Decode<'a> for AnyRef<'a> {
             Some(header) => header,
             None => Header::decode(reader)?,
         };
+        AnyRef::decode_value(reader, header)
+    }
+}
+
+/// The content under `header`, kept with `header`'s tag: this is how an
+/// `AnyRef` takes the element behind an IMPLICIT tag.
+impl<'a> DecodeValue<'a> for AnyRef<'a> {
+    #[inline(always)]
+    fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
         match reader.take(header.length) {
             Some(value) => Ok(AnyRef { tag: header.tag, value }),
             None => Err(reader.error(ErrorKind::LengthOverrun)),
         }
+    }
+}
+
+/// Takes an IMPLICIT tag of either form, primitive or constructed, and keeps
+/// the form it was read with.
+impl<'a> DecodeImplicit<'a> for AnyRef<'a> {
+    fn accepts_constructed(_constructed: bool) -> bool {
+        true
     }
 }
 

@@ -38,6 +38,23 @@ pub struct ContextSpecific<T> {
     pub value: T,
 }
 
+/// A type whose content can stand behind an IMPLICIT context-specific tag:
+/// it decodes its content under a header that carries that tag, and says
+/// which form (primitive or constructed) the tag must have. Every
+/// [`FixedTag`] type with [`DecodeValue`] has it (the form of its own tag);
+/// [`crate::asn1::AnyRef`] takes either form and keeps it.
+pub trait DecodeImplicit<'a>: DecodeValue<'a> {
+    /// Whether an IMPLICIT tag with this constructed bit can carry a value of
+    /// this type.
+    fn accepts_constructed(constructed: bool) -> bool;
+}
+
+impl<'a, T: DecodeValue<'a> + FixedTag> DecodeImplicit<'a> for T {
+    fn accepts_constructed(constructed: bool) -> bool {
+        constructed == T::TAG.is_constructed()
+    }
+}
+
 /// The context-specific tag of `number` at the reader's next element, if that
 /// is what comes next (see the module documentation).
 fn next_is<'a, R: Reader<'a>>(reader: &R, number: TagNumber) -> Result<Option<Tag>> {
@@ -72,17 +89,17 @@ impl<T> ContextSpecific<T> {
 
     /// Decodes an IMPLICIT `[number]` field, or returns `None` if it is absent.
     /// The content is decoded as `T`'s content; the tag's constructed bit
-    /// must be `T`'s.
+    /// must be `T`'s (any bit, for [`crate::asn1::AnyRef`]).
     pub fn decode_implicit<'a, R: Reader<'a>>(reader: &mut R, number: TagNumber) -> Result<Option<Self>>
     where
-        T: DecodeValue<'a> + FixedTag,
+        T: DecodeImplicit<'a>,
     {
         let Some(actual) = next_is(reader, number)? else {
             return Ok(None);
         };
         let position = reader.position();
-        let expected = Tag::ContextSpecific { constructed: T::TAG.is_constructed(), number };
-        if actual != expected {
+        if !T::accepts_constructed(actual.is_constructed()) {
+            let expected = Tag::ContextSpecific { constructed: !actual.is_constructed(), number };
             return Err(expected.unexpected_error(actual).or_position(position));
         }
         let header = Header::decode(reader)?;
@@ -202,6 +219,35 @@ mod tests {
         let list = vec![five];
         let implicit_seq = ContextSpecificRef { tag_number: TagNumber::N2, tag_mode: TagMode::Implicit, value: &list };
         assert_eq!(implicit_seq.to_der().unwrap(), [0xA2, 0x03, 0x02, 0x01, 0x05]);
+    }
+
+    #[test]
+    fn any_element_behind_an_implicit_tag() {
+        use crate::asn1::AnyRef;
+        // [0] constructed (an otherName's SEQUENCE content), then [3] primitive.
+        let der = [0xA0, 0x05, 0x06, 0x03, 0x2A, 0x03, 0x04, 0x83, 0x01, 0xFF];
+        let mut reader = SliceReader::new(&der).unwrap();
+        let other = ContextSpecific::<AnyRef<'_>>::decode_implicit(&mut reader, TagNumber::N0).unwrap().unwrap();
+        assert_eq!(other.value.tag(), Tag::ContextSpecific { constructed: true, number: TagNumber::N0 });
+        assert_eq!(other.value.value(), &der[2..7]);
+        let prim = ContextSpecific::<AnyRef<'_>>::decode_implicit(&mut reader, TagNumber::N3).unwrap().unwrap();
+        assert_eq!(prim.value.value(), [0xFF]);
+        assert!(reader.is_finished());
+        // Each re-encodes with the form it was read with.
+        for (cs, bytes) in [(other, &der[..7]), (prim, &der[7..])] {
+            let tagged = ContextSpecificRef { tag_number: cs.tag_number, tag_mode: TagMode::Implicit, value: &cs.value };
+            assert_eq!(tagged.to_der().unwrap(), bytes);
+        }
+        // A value built with its untagged tag takes that tag's form.
+        let content = [0x06, 0x03, 0x2A, 0x03, 0x04];
+        let built = AnyRef::new(Tag::Sequence, &content).unwrap();
+        let tagged = ContextSpecificRef { tag_number: TagNumber::N0, tag_mode: TagMode::Implicit, value: &built };
+        assert_eq!(tagged.to_der().unwrap(), &der[..7]);
+        // Fixed-tag types still insist on their own form.
+        let mut reader = SliceReader::new(&der).unwrap();
+        let e = ContextSpecific::<u8>::decode_implicit(&mut reader, TagNumber::N0).unwrap_err();
+        let expected = Tag::ContextSpecific { constructed: false, number: TagNumber::N0 };
+        assert_eq!(e.kind(), ErrorKind::TagUnexpected { expected: Some(expected), actual: other.value.tag() });
     }
 
     #[test]

@@ -1,9 +1,36 @@
 //! The ASN.1 types: strings, times, OIDs, context-specific tagging and more.
 //!
-//! Rust types that are ASN.1 types themselves: `bool` (BOOLEAN), `u8` to
-//! `u128` and `i8` to `i128` (INTEGER, minimal two's complement), `&'a str`
-//! and `String` (UTF8String), `&'a [u8]` (OCTET STRING), `Vec<T>`
-//! (SEQUENCE OF) and `Option<T>` (OPTIONAL).
+//! Which Rust type is which ASN.1 type, as a field, a CHOICE variant or an
+//! element (borrowed `…Ref<'a>` types point into the input; the owned ones
+//! copy):
+//!
+//! | ASN.1 | Rust |
+//! |---|---|
+//! | BOOLEAN | `bool` |
+//! | INTEGER | `u8` to `u128`, `i8` to `i128` (minimal two's complement), [`IntegerRef`] (any size) |
+//! | NULL | [`Null`] |
+//! | OBJECT IDENTIFIER | [`ObjectIdentifier`] |
+//! | BIT STRING | [`BitStringRef`] |
+//! | OCTET STRING | [`OctetStringRef`], `&'a [u8]`, [`OctetString`] (owned) |
+//! | UTF8String | [`Utf8StringRef`], `&'a str`, `String` |
+//! | PrintableString | [`PrintableStringRef`] |
+//! | IA5String | [`Ia5StringRef`] |
+//! | VisibleString | [`VisibleStringRef`], [`VisibleString`] |
+//! | NumericString | [`NumericStringRef`], [`NumericString`] |
+//! | BMPString | [`BmpStringRef`], [`BmpString`] |
+//! | UniversalString | [`UniversalStringRef`], [`UniversalString`] |
+//! | TeletexString, VideotexString | [`TeletexStringRef`], [`VideotexStringRef`] (any octets) |
+//! | UTCTime | [`UtcTime`] |
+//! | GeneralizedTime | [`GeneralizedTime`] (fractions of a second kept) |
+//! | SEQUENCE OF T | `Vec<T>` |
+//! | SET OF T | [`SetOf<T>`] (elements in DER order) |
+//! | ANY, or any element kept undecoded | [`AnyRef`] |
+//! | `[N] EXPLICIT T` | [`ContextSpecific<T>`] |
+//! | `T OPTIONAL` | `Option<T>` |
+//! | SEQUENCE, CHOICE, ENUMERATED | your own types, with the derives |
+//!
+//! `Vec<u8>` is therefore SEQUENCE OF INTEGER, not OCTET STRING: use
+//! [`OctetString`] for owned octets.
 
 mod any;
 mod bit_string;
@@ -13,15 +40,17 @@ mod oid;
 mod sequence_of;
 mod strings;
 mod time;
+mod wide_strings;
 
 pub use any::AnyRef;
 pub use bit_string::BitStringRef;
-pub use context_specific::{ContextSpecific, ContextSpecificRef};
+pub use context_specific::{ContextSpecific, ContextSpecificRef, DecodeImplicit};
 pub use integer::{IntegerRef, Null};
 pub use oid::ObjectIdentifier;
 pub use sequence_of::SetOf;
 pub use strings::{
-    ByteStringContent, Ia5StringRef, OctetStringRef, PrintableStringRef, TeletexStringRef, Utf8StringRef,
-    VideotexStringRef,
+    ByteStringContent, Ia5StringRef, NumericString, NumericStringRef, OctetString, OctetStringRef, PrintableStringRef,
+    TeletexStringRef, Utf8StringRef, VideotexStringRef, VisibleString, VisibleStringRef,
 };
 pub use time::{DateTime, GeneralizedTime, UtcTime};
+pub use wide_strings::{BmpString, BmpStringRef, UniversalString, UniversalStringRef};

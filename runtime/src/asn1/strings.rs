@@ -1,6 +1,7 @@
-//! Character strings and OCTET STRING, borrowed from the input.
+//! Character strings and OCTET STRING: borrowed from the input (`…Ref`), and
+//! owned forms for the types without a plain Rust equivalent.
 //!
-//! Besides the `…Ref` types, plain Rust types can be fields: `&'a str` and
+//! Besides these types, plain Rust types can be fields: `&'a str` and
 //! `String` are UTF8String, `&'a [u8]` is OCTET STRING.
 
 use core::fmt;
@@ -16,6 +17,17 @@ fn is_printable(byte: u8) -> bool {
 /// IA5String repertoire: the 128 characters of ASCII.
 fn is_ia5(byte: u8) -> bool {
     byte.is_ascii()
+}
+
+/// VisibleString (ISO 646) repertoire: the printing ASCII characters and
+/// space, 0x20 to 0x7E.
+fn is_visible(byte: u8) -> bool {
+    (0x20..=0x7E).contains(&byte)
+}
+
+/// NumericString repertoire: digits and space.
+fn is_numeric(byte: u8) -> bool {
+    byte.is_ascii_digit() || byte == b' '
 }
 
 /// Index of the first byte outside the repertoire, if any.
@@ -142,6 +154,145 @@ text_string!(
 text_string!(
     /// IA5String: ASCII.
     Ia5StringRef, Tag::Ia5String, Some(is_ia5)
+);
+text_string!(
+    /// VisibleString: the printing ASCII characters and space (0x20 to 0x7E).
+    VisibleStringRef, Tag::VisibleString, Some(is_visible)
+);
+text_string!(
+    /// NumericString: the digits 0 to 9 and space.
+    NumericStringRef, Tag::NumericString, Some(is_numeric)
+);
+
+/// An owned string of a restricted repertoire, checked like its borrowed form.
+macro_rules! owned_text_string {
+    ($(#[$doc:meta])* $name:ident, $borrowed:ident, $tag:expr) => {
+        $(#[$doc])*
+        #[derive(Clone, PartialEq, Eq, PartialOrd, Ord, Hash)]
+        pub struct $name {
+            inner: String,
+        }
+
+        impl $name {
+            /// Checks `value` against the repertoire of this string type
+            /// ([`ErrorKind::CharacterInvalid`] otherwise). Takes `String`,
+            /// `&str`, `&String` and whatever else converts into `String`.
+            pub fn new(value: impl Into<String>) -> Result<Self> {
+                let inner = value.into();
+                $borrowed::new(&inner)?;
+                Ok($name { inner })
+            }
+
+            /// The text.
+            pub fn as_str(&self) -> &str {
+                &self.inner
+            }
+
+            /// The content octets.
+            pub fn as_bytes(&self) -> &[u8] {
+                self.inner.as_bytes()
+            }
+
+            /// The text, given up.
+            pub fn into_string(self) -> String {
+                self.inner
+            }
+
+            /// The borrowed form.
+            pub fn to_ref(&self) -> $borrowed<'_> {
+                $borrowed { inner: &self.inner }
+            }
+        }
+
+        impl<'a> DecodeValue<'a> for $name {
+            fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+                $borrowed::decode_value(reader, header).map($name::from)
+            }
+        }
+
+        impl EncodeValue for $name {
+            fn value_len(&self) -> Result<Length> {
+                Length::try_from(self.inner.len())
+            }
+
+            fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+                writer.write(self.inner.as_bytes())
+            }
+        }
+
+        impl_fixed_tag!($tag => $name);
+        impl_value_ord!($name);
+        impl_inherent_decode!($name);
+
+        impl AsRef<str> for $name {
+            fn as_ref(&self) -> &str {
+                &self.inner
+            }
+        }
+
+        impl fmt::Display for $name {
+            fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+                f.write_str(&self.inner)
+            }
+        }
+
+        impl fmt::Debug for $name {
+            fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+                write!(f, "{}({:?})", stringify!($name), self.inner)
+            }
+        }
+
+        impl From<$borrowed<'_>> for $name {
+            fn from(value: $borrowed<'_>) -> Self {
+                $name { inner: value.inner.to_owned() }
+            }
+        }
+
+        impl<'a> From<&'a $name> for $borrowed<'a> {
+            fn from(value: &'a $name) -> Self {
+                value.to_ref()
+            }
+        }
+
+        impl From<$name> for String {
+            fn from(value: $name) -> String {
+                value.inner
+            }
+        }
+
+        impl TryFrom<String> for $name {
+            type Error = Error;
+
+            fn try_from(value: String) -> Result<Self> {
+                $name::new(value)
+            }
+        }
+
+        impl TryFrom<&str> for $name {
+            type Error = Error;
+
+            fn try_from(value: &str) -> Result<Self> {
+                $name::new(value)
+            }
+        }
+
+        impl TryFrom<&String> for $name {
+            type Error = Error;
+
+            fn try_from(value: &String) -> Result<Self> {
+                $name::new(value)
+            }
+        }
+    };
+}
+
+owned_text_string!(
+    /// VisibleString, owned: the printing ASCII characters and space.
+    VisibleString, VisibleStringRef, Tag::VisibleString
+);
+owned_text_string!(
+    /// NumericString, owned: the digits 0 to 9 and space.
+    NumericString, NumericStringRef, Tag::NumericString
 );
 
 /// What a TeletexString or VideotexString is built from: bytes, kept as they
@@ -311,6 +462,20 @@ byte_string!(
     VideotexStringRef, Tag::VideotexString
 );
 
+// A string of these types converts into one of any of them as its octets, so
+// that a field or variant of the runtime type can name its own type keyword.
+impl ByteStringContent for TeletexStringRef<'_> {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        Ok(self.inner)
+    }
+}
+
+impl ByteStringContent for VideotexStringRef<'_> {
+    fn content(&self) -> core::result::Result<&[u8], usize> {
+        Ok(self.inner)
+    }
+}
+
 /// OCTET STRING: any octets.
 #[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
 pub struct OctetStringRef<'a> {
@@ -388,6 +553,112 @@ impl<'a> TryFrom<&'a [u8]> for OctetStringRef<'a> {
 
     fn try_from(value: &'a [u8]) -> Result<Self> {
         OctetStringRef::new(value)
+    }
+}
+
+/// OCTET STRING, owned: any octets.
+///
+/// This, not `Vec<u8>`, is the owned OCTET STRING: `Vec<T>` is SEQUENCE OF, so
+/// a `Vec<u8>` field is a SEQUENCE OF INTEGER.
+#[derive(Clone, Default, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct OctetString {
+    inner: Vec<u8>,
+}
+
+impl OctetString {
+    /// An OCTET STRING of `value`'s bytes (`Vec<u8>`, `&[u8]`, `&str`, ...);
+    /// fails only beyond 2^32 - 1 bytes.
+    pub fn new(value: impl Into<Vec<u8>>) -> Result<Self> {
+        let inner = value.into();
+        Length::try_from(inner.len())?;
+        Ok(OctetString { inner })
+    }
+
+    /// The content octets.
+    pub fn as_bytes(&self) -> &[u8] {
+        &self.inner
+    }
+
+    /// The content octets, given up.
+    pub fn into_bytes(self) -> Vec<u8> {
+        self.inner
+    }
+
+    /// The borrowed form.
+    pub fn to_ref(&self) -> OctetStringRef<'_> {
+        OctetStringRef { inner: &self.inner }
+    }
+
+    /// Decodes the content as one DER value of type `T`, borrowing from this
+    /// string; positions in errors are relative to the content.
+    pub fn decode_into<'a, T: Decode<'a>>(&'a self) -> Result<T> {
+        T::from_der(&self.inner)
+    }
+}
+
+impl<'a> DecodeValue<'a> for OctetString {
+    fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
+        OctetStringRef::decode_value(reader, header).map(OctetString::from)
+    }
+}
+
+impl EncodeValue for OctetString {
+    fn value_len(&self) -> Result<Length> {
+        Length::try_from(self.inner.len())
+    }
+
+    fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+        writer.write(&self.inner)
+    }
+}
+
+impl_fixed_tag!(Tag::OctetString => OctetString);
+impl_value_ord!(OctetString);
+impl_inherent_decode!(OctetString);
+
+impl AsRef<[u8]> for OctetString {
+    fn as_ref(&self) -> &[u8] {
+        &self.inner
+    }
+}
+
+impl fmt::Debug for OctetString {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "OctetString({:02x?})", self.inner)
+    }
+}
+
+impl From<OctetStringRef<'_>> for OctetString {
+    fn from(value: OctetStringRef<'_>) -> Self {
+        OctetString { inner: value.inner.to_vec() }
+    }
+}
+
+impl<'a> From<&'a OctetString> for OctetStringRef<'a> {
+    fn from(value: &'a OctetString) -> Self {
+        value.to_ref()
+    }
+}
+
+impl From<OctetString> for Vec<u8> {
+    fn from(value: OctetString) -> Vec<u8> {
+        value.inner
+    }
+}
+
+impl TryFrom<Vec<u8>> for OctetString {
+    type Error = Error;
+
+    fn try_from(value: Vec<u8>) -> Result<Self> {
+        OctetString::new(value)
+    }
+}
+
+impl TryFrom<&[u8]> for OctetString {
+    type Error = Error;
+
+    fn try_from(value: &[u8]) -> Result<Self> {
+        OctetString::new(value)
     }
 }
 
@@ -495,6 +766,54 @@ mod tests {
         assert!(PrintableStringRef::new("a_b").is_err());
         assert!(Ia5StringRef::new("é").is_err());
         assert!(TeletexStringRef::new("é").is_err());
+    }
+
+    #[test]
+    fn owned_octet_string_is_not_sequence_of_integer() {
+        let bytes = vec![0x01u8, 0xFF];
+        let owned = OctetString::new(bytes.clone()).unwrap();
+        assert_eq!(owned.to_der().unwrap(), [0x04, 0x02, 0x01, 0xFF]);
+        // The same bytes in a Vec<u8> are a SEQUENCE OF INTEGER.
+        assert_eq!(bytes.to_der().unwrap(), [0x30, 0x07, 0x02, 0x01, 0x01, 0x02, 0x02, 0x00, 0xFF]);
+        let decoded = OctetString::from_der(&[0x04, 0x02, 0x01, 0xFF]).unwrap();
+        assert_eq!((decoded.as_bytes(), decoded.to_ref()), (&bytes[..], OctetStringRef::new(&bytes).unwrap()));
+        assert_eq!(OctetString::from_der(&[0x04, 0x00]).unwrap(), OctetString::default());
+        assert!(OctetString::from_der(&[0x24, 0x00]).is_err()); // constructed: BER only
+        // Content that is itself DER, as an extension's value.
+        let nested = OctetString::new([0x02, 0x01, 0x05]).unwrap();
+        assert_eq!(nested.decode_into::<u8>().unwrap(), 5);
+        assert_eq!(Vec::from(nested), [0x02, 0x01, 0x05]);
+    }
+
+    #[test]
+    fn visible_and_numeric_strings() {
+        // Hand-checked: each repertoire's edges, borrowed and owned.
+        let visible = [0x1A, 0x03, b' ', b'a', b'~'];
+        let numeric = [0x12, 0x04, b'0', b' ', b'9', b'1'];
+        assert_eq!(VisibleStringRef::from_der(&visible).unwrap().as_str(), " a~");
+        assert_eq!(VisibleString::from_der(&visible).unwrap().to_der().unwrap(), visible);
+        assert_eq!(VisibleString::new(" a~").unwrap().to_der().unwrap(), visible);
+        assert_eq!(NumericStringRef::from_der(&numeric).unwrap().as_str(), "0 91");
+        assert_eq!(NumericString::try_from("0 91").unwrap().to_der().unwrap(), numeric);
+        let owned = NumericString::from(NumericStringRef::new("42").unwrap());
+        assert_eq!(owned.to_ref().as_str(), "42");
+        assert_eq!(String::from(owned), "42");
+        let cases: [(&[u8], Tag, u32); 5] = [
+            (&[0x1A, 0x02, b'a', 0x7F], Tag::VisibleString, 3), // DEL
+            (&[0x1A, 0x01, b'\n'], Tag::VisibleString, 2),
+            (&[0x1A, 0x02, 0xC3, 0xA9], Tag::VisibleString, 2), // é
+            (&[0x12, 0x02, b'1', b'a'], Tag::NumericString, 3),
+            (&[0x12, 0x01, b'-'], Tag::NumericString, 2),
+        ];
+        for (der, tag, position) in cases {
+            let e = match tag {
+                Tag::VisibleString => VisibleString::from_der(der).unwrap_err(),
+                _ => NumericString::from_der(der).unwrap_err(),
+            };
+            assert_eq!((e.kind(), e.position()), (ErrorKind::CharacterInvalid { tag }, Some(Length::new(position))));
+        }
+        assert!(VisibleString::new("tab\t").is_err());
+        assert!(NumericString::new("1.5").is_err());
     }
 
     #[test]

@@ -1,0 +1,386 @@
+//! The main job's PKIX types and checks (examples/pkix) over what openssl
+//! writes now: RSA, EC P-256 and Ed25519 keys and self-signed certificates
+//! with several extensions, a v1 certificate, a request with extensions, a
+//! CRL with revoked entries and reasons from `openssl ca`, PEM and DER; and
+//! over the system trust store when there is one. Every object must decode
+//! in full and re-encode byte for byte; faulty bytes must fail at their offset.
+//! Skipped, with a message, where openssl is not installed.
+
+#[allow(dead_code)]
+#[path = "../examples/pkix/mod.rs"]
+mod pkix;
+
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+use pkix::types::{CertificateList, CrlReason, GeneralName, Version};
+use pkix::{Kind, Object, Row};
+use tavrin::Decode;
+
+/// A fresh folder, removed when dropped.
+struct TempDir(PathBuf);
+
+impl TempDir {
+    fn new(name: &str) -> TempDir {
+        let dir = std::env::temp_dir().join(format!("tavrin-{name}-{}", std::process::id()));
+        let _ = std::fs::remove_dir_all(&dir);
+        std::fs::create_dir_all(&dir).unwrap();
+        TempDir(dir)
+    }
+}
+
+impl Drop for TempDir {
+    fn drop(&mut self) {
+        let _ = std::fs::remove_dir_all(&self.0);
+    }
+}
+
+fn have_openssl() -> bool {
+    let found = Command::new("openssl").arg("version").output().is_ok_and(|o| o.status.success());
+    if !found {
+        eprintln!("openssl is not installed: skipping the tests over files it writes");
+    }
+    found
+}
+
+/// Runs openssl in `dir`; panics with its output when it fails.
+fn openssl(dir: &Path, args: &[&str]) {
+    let out = Command::new("openssl").args(args).current_dir(dir).output().unwrap();
+    assert!(out.status.success(), "openssl {}:\n{}", args.join(" "), String::from_utf8_lossy(&out.stderr));
+}
+
+const CONFIG: &str = r#"
+[req]
+distinguished_name = dn
+prompt = no
+[dn]
+CN = unused
+
+# Self-signed certificates: a critical basicConstraints and keyUsage among others.
+[leaf]
+basicConstraints = critical, CA:TRUE, pathlen:1
+keyUsage = critical, digitalSignature, keyCertSign, cRLSign
+extendedKeyUsage = serverAuth, clientAuth
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
+subjectAltName = DNS:example.com, IP:192.0.2.1, email:admin@example.com, URI:https://example.com/, RID:1.2.3.4, otherName:1.3.6.1.4.1.311.20.2.3;UTF8:user@example.com, dirName:alt_dn
+crlDistributionPoints = URI:http://example.com/ca.crl
+certificatePolicies = ia5org, 2.23.140.1.2.1, @policy
+authorityInfoAccess = OCSP;URI:http://ocsp.example.com/
+nameConstraints = permitted;DNS:example.com, excluded;IP:10.0.0.0/255.0.0.0
+
+[policy]
+policyIdentifier = 1.3.6.1.4.1.55555.1
+CPS.1 = "https://example.com/cps"
+userNotice.1 = @notice
+
+[notice]
+explicitText = "UTF8:Ein Hinweis für alle"
+organization = "Example"
+noticeNumbers = 1, 2
+
+[alt_dn]
+O = Example
+CN = Directory Name
+
+[request]
+subjectAltName = DNS:request.example.com
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = emailProtection
+
+# A small CA for `openssl ca`, which revokes certificates and writes the CRL.
+[ca]
+default_ca = ca_section
+[ca_section]
+dir = ca
+database = $dir/index.txt
+new_certs_dir = $dir
+certificate = $dir/ca.pem
+private_key = $dir/ca.key
+serial = $dir/serial
+crlnumber = $dir/crlnumber
+default_md = sha256
+default_days = 30
+default_crl_days = 7
+policy = any
+copy_extensions = none
+x509_extensions = issued
+crl_extensions = crl_ext
+[any]
+commonName = supplied
+[issued]
+basicConstraints = CA:FALSE
+[crl_ext]
+authorityKeyIdentifier = keyid:always
+"#;
+
+/// Writes the fixtures into `dir` and returns what the test expects of them:
+/// (file name, kind, key algorithm or `None`).
+fn make_fixtures(dir: &Path) -> Vec<(&'static str, Kind, Option<&'static str>)> {
+    std::fs::write(dir.join("openssl.cnf"), CONFIG).unwrap();
+    let run = |args: &[&str]| openssl(dir, args);
+    let keys: [(&str, &[&str]); 3] = [
+        ("rsa", &["-newkey", "rsa:2048"]),
+        ("ec", &["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"]),
+        ("ed25519", &["-newkey", "ed25519"]),
+    ];
+    for (name, newkey) in keys {
+        let subject = format!("/CN=tavrin {name}/O=Example/C=DE");
+        let (key, cert) = (format!("{name}.key"), format!("{name}.pem"));
+        let mut args = vec!["req", "-x509", "-config", "openssl.cnf", "-extensions", "leaf", "-nodes", "-days", "30"];
+        args.extend_from_slice(newkey);
+        args.extend_from_slice(&["-keyout", &key, "-subj", &subject, "-out", &cert]);
+        run(&args);
+    }
+    // DER forms, read by trying each type.
+    run(&["x509", "-in", "ec.pem", "-outform", "DER", "-out", "ec.der"]);
+    run(&["pkey", "-in", "ed25519.key", "-outform", "DER", "-out", "ed25519-key.der"]);
+    // A request with extensions, and a v1 certificate made from it (no extensions).
+    let request = ["req", "-new", "-config", "openssl.cnf", "-reqexts", "request", "-key", "rsa.key"];
+    run(&[&request[..], &["-subj", "/CN=tavrin request", "-out", "request.pem"]].concat());
+    run(&["req", "-in", "request.pem", "-outform", "DER", "-out", "request.der"]);
+    run(&["x509", "-req", "-in", "request.pem", "-key", "rsa.key", "-days", "1", "-out", "v1.pem"]);
+
+    // The CA, three certificates it issues, and a CRL revoking them.
+    let ca = dir.join("ca");
+    std::fs::create_dir_all(&ca).unwrap();
+    std::fs::write(ca.join("index.txt"), "").unwrap();
+    std::fs::write(ca.join("serial"), "1000\n").unwrap();
+    std::fs::write(ca.join("crlnumber"), "01\n").unwrap();
+    let ca_key = "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout ca/ca.key -subj /CN=tavrin-CA -out ca/ca.pem";
+    run(&format!("req -x509 -config openssl.cnf -extensions leaf -nodes -days 30 {ca_key}")
+        .split(' ')
+        .collect::<Vec<_>>());
+    let revocations: [(&str, &[&str]); 3] = [
+        ("one", &["-crl_reason", "superseded"]),
+        ("two", &["-crl_compromise", "20240102030405Z"]),
+        ("three", &["-crl_reason", "cessationOfOperation"]),
+    ];
+    for (name, reason) in revocations {
+        let (csr, cert) = (format!("ca/{name}.csr"), format!("ca/{name}.pem"));
+        let subject = format!("/CN=tavrin {name}");
+        run(&[&request[..4], &["-key", "rsa.key", "-subj", &subject, "-out", &csr]].concat());
+        run(&["ca", "-config", "openssl.cnf", "-batch", "-notext", "-in", &csr, "-out", &cert]);
+        run(&[&["ca", "-config", "openssl.cnf", "-revoke", &cert][..], reason].concat());
+    }
+    run(&["ca", "-config", "openssl.cnf", "-gencrl", "-out", "crl.pem"]);
+    run(&["crl", "-in", "crl.pem", "-outform", "DER", "-out", "crl.der"]);
+
+    vec![
+        ("rsa.pem", Kind::Certificate, Some("RSA-2048")),
+        ("rsa.key", Kind::PrivateKey, Some("RSA-2048")),
+        ("ec.pem", Kind::Certificate, Some("EC P-256")),
+        ("ec.der", Kind::Certificate, Some("EC P-256")),
+        ("ec.key", Kind::PrivateKey, Some("EC P-256")),
+        ("ed25519.pem", Kind::Certificate, Some("Ed25519")),
+        ("ed25519.key", Kind::PrivateKey, Some("Ed25519")),
+        ("ed25519-key.der", Kind::PrivateKey, Some("Ed25519")),
+        ("request.pem", Kind::Request, Some("RSA-2048")),
+        ("request.der", Kind::Request, Some("RSA-2048")),
+        ("v1.pem", Kind::Certificate, Some("RSA-2048")),
+        ("crl.pem", Kind::Crl, None),
+        ("crl.der", Kind::Crl, None),
+    ]
+}
+
+fn check_file(path: &Path) -> Vec<Row> {
+    let inputs = pkix::read(&[path.to_path_buf()]);
+    // In the folders: openssl's configuration and the CA's database.
+    assert!(inputs.skipped.iter().all(|s| s.ends_with("neither PEM nor DER")), "{:?}", inputs.skipped);
+    inputs.objects.iter().map(pkix::check).collect()
+}
+
+fn assert_all_ok(rows: &[Row]) {
+    let failed: Vec<&Row> = rows.iter().filter(|r| r.result.is_err()).collect();
+    assert!(failed.is_empty(), "failed:\n{}", pkix::table(rows));
+}
+
+#[test]
+fn files_that_openssl_writes_round_trip() {
+    if !have_openssl() {
+        return;
+    }
+    let dir = TempDir::new("pkix");
+    let fixtures = make_fixtures(&dir.0);
+    for (file, kind, key) in &fixtures {
+        let rows = check_file(&dir.0.join(file));
+        assert_all_ok(&rows);
+        assert_eq!(rows.len(), 1, "{file}");
+        assert_eq!(rows[0].kind, Some(*kind), "{file}");
+        if let Some(key) = key {
+            assert_eq!(rows[0].key, *key, "{file}");
+        }
+    }
+
+    // The self-signed certificates: every extension decoded, critical ones marked.
+    let rows = check_file(&dir.0.join("rsa.pem"));
+    assert_eq!(rows[0].name, "tavrin rsa");
+    assert_eq!(rows[0].extensions, ["bc!", "ku!", "eku", "ski", "aki", "san", "crldp", "cp", "aia", "nc"]);
+    let rows = check_file(&dir.0.join("v1.pem"));
+    assert_eq!(rows[0].extensions, ["(v1)"]);
+    let rows = check_file(&dir.0.join("request.der"));
+    assert_eq!(rows[0].name, "tavrin request");
+    assert_eq!(rows[0].extensions, ["san", "ku!", "eku"]);
+
+    // The whole folder, each file once: the CA's files too.
+    let rows = check_file(&dir.0);
+    assert_all_ok(&rows);
+    assert!(rows.len() > fixtures.len(), "{}", rows.len());
+    let summary = pkix::summary(&rows, 0.5);
+    let n = rows.len();
+    assert!(summary.ends_with(&format!("{n} objects: {n} decoded, {n} re-encoded byte for byte, 0 failed in 0.500 s")));
+    assert!(summary.contains("  CRLs: 2 objects: 2 decoded, 2 re-encoded byte for byte, 0 failed\n"), "{summary}");
+}
+
+#[test]
+fn the_crl_has_its_reasons_and_the_names_their_forms() {
+    if !have_openssl() {
+        return;
+    }
+    let dir = TempDir::new("pkix-crl");
+    make_fixtures(&dir.0);
+    let der = std::fs::read(dir.0.join("crl.der")).unwrap();
+    let crl = CertificateList::from_der(&der).unwrap();
+    let tbs = &crl.tbs_cert_list;
+    assert_eq!(tbs.version, Some(Version::V2));
+    let mut reasons = Vec::new();
+    for entry in tbs.revoked_certificates.as_deref().unwrap() {
+        for ext in entry.crl_entry_extensions.iter().flatten() {
+            if ext.extn_id.to_string() == "2.5.29.21" {
+                reasons.push(CrlReason::from_der(ext.extn_value).unwrap());
+            }
+        }
+    }
+    assert_eq!(reasons, [CrlReason::Superseded, CrlReason::KeyCompromise, CrlReason::CessationOfOperation]);
+    let rows = check_file(&dir.0.join("crl.der"));
+    assert_eq!(rows[0].extensions, ["aki", "crlnum", "(3 revoked)"]);
+
+    // The subjectAltName holds one name of each form written in the config.
+    let pem = std::fs::read_to_string(dir.0.join("rsa.pem")).unwrap();
+    let cert_der = pkix::pem::blocks(&pem).remove(0).der.unwrap();
+    let cert = pkix::types::Certificate::from_der(&cert_der).unwrap();
+    let san = cert.tbs_certificate.extensions.iter().flatten().find(|e| e.extn_id.to_string() == "2.5.29.17").unwrap();
+    let names = Vec::<GeneralName<'_>>::from_der(san.extn_value).unwrap();
+    let forms: Vec<String> = names
+        .iter()
+        .map(|name| match name {
+            GeneralName::DnsName(s) => format!("dns {s}"),
+            GeneralName::IpAddress(ip) => format!("ip {ip:?}"),
+            GeneralName::Rfc822Name(s) => format!("email {s}"),
+            GeneralName::Uri(s) => format!("uri {s}"),
+            GeneralName::RegisteredId(oid) => format!("rid {oid}"),
+            GeneralName::OtherName(other) => format!("other {} {:?}", other.type_id, other.value.tag()),
+            GeneralName::DirectoryName(name) => format!("dir {} RDNs", name.len()),
+            GeneralName::X400Address(_) | GeneralName::EdiPartyName(_) => "other form".to_string(),
+        })
+        .collect();
+    assert_eq!(
+        forms,
+        [
+            "dns example.com",
+            "ip [192, 0, 2, 1]",
+            "email admin@example.com",
+            "uri https://example.com/",
+            "rid 1.2.3.4",
+            "other 1.3.6.1.4.1.311.20.2.3 Utf8String",
+            "dir 2 RDNs",
+        ]
+    );
+}
+
+/// Where `needle` first occurs in `haystack`.
+fn find(haystack: &[u8], needle: &[u8]) -> usize {
+    haystack.windows(needle.len()).position(|w| w == needle).expect("pattern present")
+}
+
+#[test]
+fn faulty_bytes_fail_at_their_offset() {
+    if !have_openssl() {
+        return;
+    }
+    let dir = TempDir::new("pkix-faults");
+    make_fixtures(&dir.0);
+    let der = std::fs::read(dir.0.join("ec.der")).unwrap();
+    // basicConstraints, critical: 06 03 55 1D 13 | 01 01 FF | 04 ...
+    let critical = find(&der, &[0x06, 0x03, 0x55, 0x1D, 0x13, 0x01, 0x01, 0xFF]) + 7;
+    // keyUsage, critical: ... 04 04 | 03 02 <unused bits> <bits>
+    let key_usage = find(&der, &[0x06, 0x03, 0x55, 0x1D, 0x0F, 0x01, 0x01, 0xFF, 0x04, 0x04, 0x03, 0x02]) + 12;
+    // The CPS pointer of a policy qualifier, an IA5String kept as ANY until its id is known.
+    let cps = find(&der, b"https://example.com/cps") + 4;
+    // countryName DE of the issuer: 06 03 55 04 06 | 13 02 "DE".
+    let country = find(&der, &[0x06, 0x03, 0x55, 0x04, 0x06, 0x13, 0x02]) + 7;
+    let cases: [(&str, usize, u8, &str); 5] = [
+        // BOOLEAN TRUE must be 0xFF in DER.
+        (
+            "critical 0x01",
+            critical,
+            0x01,
+            "read as a certificate (the furthest of the four types): BOOLEAN must be 0x00 or 0xFF",
+        ),
+        // More than 7 unused bits, inside the extension's OCTET STRING.
+        ("unused bits", key_usage, 0x08, "invalid BIT STRING unused bits (in extension ku)"),
+        // '@' is not in the PrintableString repertoire.
+        ("country", country, b'@', "character not allowed in PrintableString (in issuer)"),
+        // A byte outside ASCII in the CPS pointer.
+        ("qualifier", cps, 0xE9, "character not allowed in IA5String (in policy qualifier, extension cp)"),
+        // The outer SEQUENCE tag made a SET.
+        (
+            "outer tag",
+            0,
+            0x31,
+            "not a certificate, CRL, request or private key: unexpected tag SET (expected SEQUENCE)",
+        ),
+    ];
+    for (what, at, byte, reason) in cases {
+        let mut faulty = der.clone();
+        faulty[at] = byte;
+        let row = pkix::check(&Object { source: what.to_string(), kind: None, der: Ok(faulty) });
+        let failure = row.result.as_ref().expect_err(what);
+        assert!(!failure.decoded, "{what}");
+        assert!(failure.reason.contains(reason), "{what}: {}", failure.reason);
+        if at > 0 {
+            assert_eq!(failure.offset, Some(at), "{what}");
+        }
+    }
+
+    // A v1 certificate that writes its version, v1, which DER leaves out as
+    // the DEFAULT: either the decoder rejects it, or it decodes and
+    // re-encodes without those five bytes; the row fails at them either way.
+    let pem = std::fs::read_to_string(dir.0.join("v1.pem")).unwrap();
+    let v1 = pkix::pem::blocks(&pem).remove(0).der.unwrap();
+    assert_eq!((v1[0], v1[1], v1[4], v1[5]), (0x30, 0x82, 0x30, 0x82), "two-byte lengths");
+    let mut explicit = v1.clone();
+    for at in [2, 6] {
+        let len = u16::from_be_bytes([v1[at], v1[at + 1]]) + 5;
+        explicit[at..at + 2].copy_from_slice(&len.to_be_bytes());
+    }
+    explicit.splice(8..8, [0xA0, 0x03, 0x02, 0x01, 0x00]);
+    let row = pkix::check(&Object { source: "explicit v1".into(), kind: Some(Kind::Certificate), der: Ok(explicit) });
+    let failure = row.result.unwrap_err();
+    if failure.decoded {
+        assert!(failure.reason.contains("not in DER form"), "{failure:?}");
+        assert_eq!(failure.offset, Some(8));
+    } else {
+        assert!(failure.reason.contains("DEFAULT"), "{failure:?}");
+        assert!(failure.offset.is_some_and(|at| (8..=13).contains(&at)), "{failure:?}");
+    }
+
+    // A certificate cut short, and PEM that is not base64.
+    let row =
+        pkix::check(&Object { source: "cut".into(), kind: Some(Kind::Certificate), der: Ok(der[..200].to_vec()) });
+    assert_eq!(row.result.unwrap_err().offset, Some(1), "the outer length runs past the end");
+    let blocks = pkix::pem::blocks("-----BEGIN CERTIFICATE-----\nMII*\n-----END CERTIFICATE-----\n");
+    assert!(blocks[0].der.as_ref().unwrap_err().contains("invalid base64 character '*'"));
+}
+
+#[test]
+fn the_trust_store_round_trips() {
+    let Some(store) = pkix::trust_store() else {
+        eprintln!("no system trust store here: skipped");
+        return;
+    };
+    let inputs = pkix::read(&[store]);
+    let rows: Vec<Row> = inputs.objects.iter().map(pkix::check).collect();
+    assert!(!rows.is_empty());
+    assert_all_ok(&rows);
+}
