@@ -23,8 +23,10 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 work="$root/target/bench-runtime"
-mkdir -p "$work/cargo-home"
-cat >"$work/cargo-home/config.toml" <<TOML
+mkdir -p "$work"
+cargo_home="$(mktemp -d)"
+trap 'rm -rf "$cargo_home"' EXIT
+cat >"$cargo_home/config.toml" <<TOML
 [source.crates-io]
 replace-with = "debian-vendored"
 
@@ -33,7 +35,7 @@ directory = "/usr/share/cargo/registry"
 TOML
 # The lock file belongs to this source and this run.
 rm -f "$root/bench/runtime/Cargo.lock"
-CARGO_HOME="$work/cargo-home" CARGO_TARGET_DIR="$work/target" \
+CARGO_HOME="$cargo_home" CARGO_TARGET_DIR="$work/target" \
     cargo build --offline --release -q -j "${JOBS:-4}" --manifest-path "$root/bench/runtime/Cargo.toml"
 rm -f "$root/bench/runtime/Cargo.lock"
 "$work/target/release/runtime-bench" "$@"
