@@ -45,6 +45,19 @@ impl Error {
         }
         self
     }
+
+    /// Gives the error of `result`, if any, `position` unless it has one,
+    /// leaving a value where it is (large values are not moved through a
+    /// `map_err`).
+    #[inline(always)]
+    pub(crate) fn position_result<T>(mut result: Result<T>, position: Length) -> Result<T> {
+        if let Err(e) = &mut result {
+            if e.position.is_none() {
+                e.position = Some(position);
+            }
+        }
+        result
+    }
 }
 
 impl fmt::Display for Error {
@@ -99,10 +112,11 @@ pub enum ErrorKind {
         /// The tag found.
         actual: Tag,
     },
-    /// A tag number of 31 or more (high-tag-number form), not supported.
+    /// A tag number above [`crate::TagNumber::MAX`].
     TagNumberUnsupported,
-    /// A tag octet that is not valid DER: universal tag 0, or a universal type
-    /// with the wrong primitive/constructed bit.
+    /// Identifier octets that are not valid DER: universal tag 0, a universal
+    /// type with the wrong primitive/constructed bit, or a high-tag-number form
+    /// that is not minimal (a number below 31, a leading 0x80 octet).
     TagInvalid,
     /// Nesting deeper than [`crate::MAX_DEPTH`].
     NestingTooDeep,
@@ -166,8 +180,8 @@ impl fmt::Display for ErrorKind {
             ErrorKind::TagUnexpected { expected: None, actual } => {
                 write!(f, "unexpected tag {actual}")
             }
-            ErrorKind::TagNumberUnsupported => f.write_str("tag numbers above 30 are not supported"),
-            ErrorKind::TagInvalid => f.write_str("invalid tag octet"),
+            ErrorKind::TagNumberUnsupported => f.write_str("tag number too large"),
+            ErrorKind::TagInvalid => f.write_str("invalid identifier octets"),
             ErrorKind::NestingTooDeep => f.write_str("nesting too deep"),
             ErrorKind::IntegerNonMinimal => f.write_str("INTEGER is not minimally encoded"),
             ErrorKind::IntegerOverflow => f.write_str("INTEGER out of range"),

@@ -49,8 +49,8 @@ impl Length {
         })
     }
 
-    /// The length of a whole element (tag octet, length octets, `self` bytes of
-    /// content).
+    /// The length of a whole element with a one-octet tag (tag octet, length
+    /// octets, `self` bytes of content).
     pub fn for_tlv(self) -> Result<Length> {
         (Length::ONE + self.encoded_len())? + self
     }

@@ -25,70 +25,99 @@ impl Header {
     /// Parses a header at the start of `bytes`, which begin at byte offset
     /// `offset` of the input, and returns it with the number of header bytes.
     /// The content length must fit in what follows the header in `bytes`.
+    #[inline]
     pub fn parse(bytes: &[u8], offset: Length) -> Result<(Header, Length)> {
-        let at = |index: u32, kind: ErrorKind| -> Error {
-            match offset + Length::new(index) {
-                Ok(position) => Error::at(kind, position),
-                Err(e) => e,
+        let (tag, tag_len) = Tag::parse(bytes, offset)?;
+        let tag_len = tag_len.as_usize();
+        // Short-form length: the common case, checked inline.
+        if let Some(first) = bytes.get(tag_len) {
+            if *first < 0x80 {
+                let length = u32::from(*first);
+                if length as usize > bytes.len() - tag_len - 1 {
+                    return Err(crate::traits::error_at(ErrorKind::LengthOverrun, offset, tag_len));
+                }
+                // At most 6 + 1 octets.
+                return Ok((Header::new(tag, Length::new(length)), Length::new(tag_len as u32 + 1)));
             }
-        };
-        let tag_octet = *bytes.first().ok_or_else(|| at(0, ErrorKind::Truncated))?;
-        let tag = Tag::from_octet(tag_octet).map_err(|kind| at(0, kind))?;
-        let first = *bytes.get(1).ok_or_else(|| at(1, ErrorKind::Truncated))?;
-        let (length, header_len): (u32, u32) = match first {
-            0x00..=0x7F => (first.into(), 2),
-            0x80 => return Err(at(1, ErrorKind::IndefiniteLength)),
+        }
+        Self::parse_long_length(bytes, offset, tag, tag_len)
+    }
+
+    /// [`Header::parse`] past the tag for everything but a valid short-form length.
+    #[cold]
+    fn parse_long_length(bytes: &[u8], offset: Length, tag: Tag, tag_len: usize) -> Result<(Header, Length)> {
+        let at = |index: usize, kind: ErrorKind| crate::traits::error_at(kind, offset, index);
+        let first = *bytes.get(tag_len).ok_or_else(|| at(tag_len, ErrorKind::Truncated))?;
+        let (length, header_len): (u32, usize) = match first {
+            0x00..=0x7F => (first.into(), tag_len + 1),
+            0x80 => return Err(at(tag_len, ErrorKind::IndefiniteLength)),
             0x81..=0x84 => {
-                let count = u32::from(first & 0x7F);
+                let count = usize::from(first & 0x7F);
                 let mut value: u32 = 0;
                 for i in 0..count {
-                    let octet = *bytes.get(2 + i as usize).ok_or_else(|| at(2 + i, ErrorKind::Truncated))?;
+                    let index = tag_len + 1 + i;
+                    let octet = *bytes.get(index).ok_or_else(|| at(index, ErrorKind::Truncated))?;
                     if i == 0 && octet == 0 {
-                        return Err(at(2, ErrorKind::LengthNonMinimal));
+                        return Err(at(index, ErrorKind::LengthNonMinimal));
                     }
                     // At most 4 octets, so this never shifts bits out.
                     value = (value << 8) | u32::from(octet);
                 }
                 if value < 0x80 {
-                    return Err(at(1, ErrorKind::LengthNonMinimal));
+                    return Err(at(tag_len, ErrorKind::LengthNonMinimal));
                 }
-                (value, 2 + count)
+                (value, tag_len + 1 + count)
             }
-            _ => return Err(at(1, ErrorKind::LengthOverflow)),
+            _ => return Err(at(tag_len, ErrorKind::LengthOverflow)),
         };
-        let available = bytes.len().saturating_sub(header_len as usize);
+        let available = bytes.len().saturating_sub(header_len);
         if length as usize > available {
-            return Err(at(1, ErrorKind::LengthOverrun));
+            return Err(at(tag_len, ErrorKind::LengthOverrun));
         }
-        Ok((Header::new(tag, Length::new(length)), Length::new(header_len)))
+        // At most 6 + 5 octets.
+        Ok((Header::new(tag, Length::new(length)), Length::new(header_len as u32)))
     }
 
     /// Reads a header from `reader`.
+    #[inline(always)]
     pub fn decode<'a, R: Reader<'a>>(reader: &mut R) -> Result<Header> {
-        let (header, header_len) = Header::parse(reader.remaining(), reader.position())?;
-        reader.read_slice(header_len)?;
-        Ok(header)
+        match reader.read_short_header() {
+            Some(header) => Ok(header),
+            None => reader.read_header(),
+        }
     }
 
     /// Number of bytes of this header's encoding.
+    #[inline]
     pub fn encoded_len(&self) -> Length {
-        // At most 1 + 5 bytes.
-        Length::new(1 + self.length.encoded_len().value())
+        // At most 6 + 5 bytes.
+        Length::new(self.tag.encoded_len().value() + self.length.encoded_len().value())
     }
 
     /// Writes this header.
+    #[inline]
     pub fn encode(&self, writer: &mut impl Writer) -> Result<()> {
-        writer.write_byte(self.tag.octet())?;
+        let mut buffer = [0u8; 11];
+        let len = self.write_into(&mut buffer);
+        writer.write(buffer.get(..len).unwrap_or(&[]))
+    }
+
+    /// Writes the header's octets into `buffer` and returns how many.
+    #[inline]
+    pub(crate) fn write_into(&self, buffer: &mut [u8; 11]) -> usize {
+        let mut tag = [0u8; 6];
+        let tag_len = self.tag.write_into(&mut tag);
+        buffer[..6].copy_from_slice(&tag);
         let value = self.length.value();
         if value < 0x80 {
-            // Fits in 7 bits.
-            return writer.write_byte(value as u8);
+            buffer[tag_len] = value as u8; // fits in 7 bits
+            return tag_len + 1;
         }
+        let significant = 4 - (value.leading_zeros() / 8) as usize;
+        buffer[tag_len] = 0x80 | significant as u8;
         let bytes = value.to_be_bytes();
-        let skip = bytes.iter().take_while(|b| **b == 0).count();
-        let significant = bytes.get(skip..).unwrap_or(&[]);
-        writer.write_byte(0x80 | significant.len() as u8)?;
-        writer.write(significant)
+        buffer[tag_len + 1..tag_len + 1 + significant].copy_from_slice(&bytes[4 - significant..]);
+        tag_len + 1 + significant
     }
 }
 
@@ -104,6 +133,32 @@ pub trait Reader<'a>: Sized {
     /// Reads the next `len` bytes of the current container.
     fn read_slice(&mut self, len: Length) -> Result<&'a [u8]>;
 
+    /// Reads the header of the next element (see [`Header::parse`]).
+    fn read_header(&mut self) -> Result<Header> {
+        let (header, header_len) = Header::parse(self.remaining(), self.position())?;
+        self.read_slice(header_len)?;
+        Ok(header)
+    }
+
+    /// Reads the next `len` bytes of the current container if there are that
+    /// many, as [`Reader::read_slice`] does; `None` (nothing consumed) leaves
+    /// the fault to `read_slice`. A reader may do this faster.
+    #[inline(always)]
+    fn take(&mut self, len: Length) -> Option<&'a [u8]> {
+        if len > self.remaining_len() {
+            return None;
+        }
+        self.read_slice(len).ok()
+    }
+
+    /// Reads the header of the next element if it has a one-octet tag and a
+    /// short-form length, which a reader may check faster than
+    /// [`Reader::read_header`]; `None` (nothing consumed) leaves the header
+    /// to `read_header`, which reports any fault.
+    fn read_short_header(&mut self) -> Option<Header> {
+        None
+    }
+
     /// Runs `f` on a view of the next `len` bytes as the current container,
     /// and fails if `f` leaves any of them unread
     /// ([`ErrorKind::TrailingData`]) or if `len` runs past the current
@@ -115,18 +170,24 @@ pub trait Reader<'a>: Sized {
 
     /// Decodes one value of type `T`; errors that have no position get the
     /// offset where the value starts.
+    #[inline(always)]
     fn decode<T: Decode<'a>>(&mut self) -> Result<T> {
         let position = self.position();
-        T::decode(self).map_err(|e| e.or_position(position))
+        Error::position_result(T::decode(self), position)
     }
 
     /// The tag of the next element, without consuming it. Fails at the end of
     /// the current container.
+    #[inline(always)]
     fn peek_tag(&self) -> Result<Tag> {
-        match self.remaining().first() {
-            Some(octet) => Tag::from_octet(*octet).map_err(|kind| self.error(kind)),
-            None => Err(self.error(ErrorKind::Truncated)),
-        }
+        Tag::parse(self.remaining(), self.position()).map(|(tag, _)| tag)
+    }
+
+    /// The tag of the next element if its identifier is one valid octet,
+    /// without consuming it; `None` leaves the rest to [`Reader::peek_tag`].
+    #[inline(always)]
+    fn peek_short_tag(&self) -> Option<Tag> {
+        self.remaining().first().and_then(|octet| crate::tag::short_tag(*octet))
     }
 
     /// The header of the next element, without consuming it.
@@ -169,9 +230,12 @@ pub trait Reader<'a>: Sized {
 /// A [`Reader`] over a byte slice.
 #[derive(Clone, Debug)]
 pub struct SliceReader<'a> {
-    bytes: &'a [u8],
+    /// The whole input.
+    input: &'a [u8],
+    /// The unread bytes of the current container.
+    rest: &'a [u8],
+    /// Offset of `rest` in `input`.
     position: usize,
-    end: usize,
     depth: usize,
 }
 
@@ -179,42 +243,113 @@ impl<'a> SliceReader<'a> {
     /// A reader over `bytes`, which may be at most 2^32 - 1 bytes long.
     pub fn new(bytes: &'a [u8]) -> Result<Self> {
         Length::try_from(bytes.len())?;
-        Ok(SliceReader { bytes, position: 0, end: bytes.len(), depth: 0 })
+        Ok(SliceReader { input: bytes, rest: bytes, position: 0, depth: 0 })
+    }
+
+    #[cold]
+    #[inline(never)]
+    fn read_header_slow(&mut self) -> Result<Header> {
+        let (header, header_len) = Header::parse(self.rest, self.position())?;
+        self.read_slice(header_len)?;
+        Ok(header)
     }
 }
 
 impl<'a> Reader<'a> for SliceReader<'a> {
+    #[inline]
     fn remaining(&self) -> &'a [u8] {
-        self.bytes.get(self.position..self.end).unwrap_or(&[])
+        self.rest
     }
 
+    #[inline]
     fn position(&self) -> Length {
-        Length::try_from(self.position).unwrap_or(Length::MAX)
+        // The input's length fits a Length (checked by `new`).
+        Length::new(self.position as u32)
     }
 
+    #[inline]
     fn read_slice(&mut self, len: Length) -> Result<&'a [u8]> {
-        let slice = self.remaining().get(..len.as_usize()).ok_or_else(|| self.error(ErrorKind::LengthOverrun))?;
-        self.position += slice.len();
+        let len = len.as_usize();
+        if len > self.rest.len() {
+            return Err(self.error(ErrorKind::LengthOverrun));
+        }
+        let (slice, rest) = self.rest.split_at(len);
+        self.rest = rest;
+        self.position += len;
         Ok(slice)
     }
 
+    /// A one-octet tag and a short-form length, the headers of nearly every
+    /// element, are read inline; everything else by [`Header::parse`].
+    #[inline(always)]
+    fn read_header(&mut self) -> Result<Header> {
+        match self.read_short_header() {
+            Some(header) => Ok(header),
+            None => self.read_header_slow(),
+        }
+    }
+
+    #[inline(always)]
+    fn take(&mut self, len: Length) -> Option<&'a [u8]> {
+        let len = len.as_usize();
+        if len > self.rest.len() {
+            return None;
+        }
+        let (slice, rest) = self.rest.split_at(len);
+        self.rest = rest;
+        self.position += len;
+        Some(slice)
+    }
+
+    #[inline(always)]
+    fn read_short_header(&mut self) -> Option<Header> {
+        // Short-form lengths, and the minimal one- and two-octet long forms
+        // (128 to 65535 bytes: large SEQUENCEs, keys, signatures).
+        let (tag, length, header_len) = match *self.rest {
+            [identifier, length, ..] if length < 0x80 => (identifier, usize::from(length), 2),
+            [identifier, 0x81, length, ..] if length >= 0x80 => (identifier, usize::from(length), 3),
+            [identifier, 0x82, high, low, ..] if high != 0 => (identifier, usize::from(high) << 8 | usize::from(low), 4),
+            _ => return None,
+        };
+        let tag = crate::tag::short_tag(tag)?;
+        let content = self.rest.get(header_len..)?;
+        if length > content.len() {
+            return None;
+        }
+        self.rest = content;
+        self.position += header_len;
+        // At most 65535.
+        Some(Header::new(tag, Length::new(length as u32)))
+    }
+
+    #[inline(always)]
     fn read_nested<T, F>(&mut self, len: Length, f: F) -> Result<T>
     where
         F: FnOnce(&mut Self) -> Result<T>,
     {
-        if len.as_usize() > self.remaining().len() {
+        let len = len.as_usize();
+        if len > self.rest.len() {
             return Err(self.error(ErrorKind::LengthOverrun));
         }
         if self.depth >= MAX_DEPTH {
             return Err(self.error(ErrorKind::NestingTooDeep));
         }
-        let outer_end = self.end;
-        self.end = self.position + len.as_usize();
+        let (inner, after) = self.rest.split_at(len);
+        self.rest = inner;
         self.depth += 1;
-        let result = f(self).map_err(|e| e.or_position(self.position()));
-        let result = result.and_then(|value| self.finish(value));
+        let mut result = f(self);
         self.depth -= 1;
-        self.end = outer_end;
+        if result.is_ok() && !self.rest.is_empty() {
+            result = Err(self.error(ErrorKind::TrailingData { remaining: self.remaining_len() }));
+        }
+        if let Err(e) = &mut result {
+            *e = e.or_position(self.position());
+            // Reading stopped inside the container: what follows is the rest of the outer one.
+            let outer_end = self.input.len() - after.len();
+            self.rest = self.input.get(self.position..outer_end).unwrap_or(&[]);
+        } else {
+            self.rest = after;
+        }
         result
     }
 }
@@ -247,7 +382,7 @@ mod tests {
 
     #[test]
     fn header_rejections() {
-        let cases: [(&[u8], ErrorKind, u32); 9] = [
+        let cases: [(&[u8], ErrorKind, u32); 13] = [
             (&[], ErrorKind::Truncated, 0),
             (&[0x04], ErrorKind::Truncated, 1),
             (&[0x04, 0x82, 0x01], ErrorKind::Truncated, 3),
@@ -257,6 +392,11 @@ mod tests {
             (&[0x04, 0x85, 1, 0, 0, 0, 0], ErrorKind::LengthOverflow, 1),
             (&[0x04, 0x03, 0x00], ErrorKind::LengthOverrun, 1),
             (&[0x04, 0x01, 0x00, 0x00], ErrorKind::TrailingData { remaining: Length::ONE }, 3),
+            // After a two-octet tag, the length faults are one octet further on.
+            (&[0x5F, 0x1F, 0x80, 0x00, 0x00], ErrorKind::IndefiniteLength, 2),
+            (&[0x7F, 0x20, 0x81, 0x05, 0, 0, 0, 0, 0], ErrorKind::LengthNonMinimal, 2),
+            (&[0x7F, 0x20, 0x01], ErrorKind::LengthOverrun, 2),
+            (&[0x5F, 0x1F], ErrorKind::Truncated, 2),
         ];
         for (der, kind, position) in cases {
             let e = OctetStringRef::from_der(der).unwrap_err();

@@ -107,24 +107,30 @@ pub trait DerOrd {
 }
 
 impl<'a, T: DecodeValue<'a> + FixedTag> Decode<'a> for T {
+    #[inline(always)]
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
         let position = reader.position();
-        let header = Header::decode(reader)?;
+        // The common header on a path of its own, so that it stays in registers.
+        let header = match reader.read_short_header() {
+            Some(header) => header,
+            None => Header::decode(reader)?,
+        };
         if header.tag != T::TAG {
             return Err(T::TAG.unexpected_error(header.tag).or_position(position));
         }
-        T::decode_value(reader, header).map_err(|e| e.or_position(position))
+        Error::position_result(T::decode_value(reader, header), position)
     }
 }
 
 impl<T: EncodeValue + Tagged + ?Sized> Encode for T {
     fn encoded_len(&self) -> Result<Length> {
-        self.value_len()?.for_tlv()
+        let value_len = self.value_len()?;
+        Header::new(self.tag(), value_len).encoded_len() + value_len
     }
 
+    #[inline]
     fn encode(&self, writer: &mut impl Writer) -> Result<()> {
-        Header::new(self.tag(), self.value_len()?).encode(writer)?;
-        self.encode_value(writer)
+        writer.write_element(self.tag(), self)
     }
 }
 
@@ -191,8 +197,16 @@ impl<T: Encode + ?Sized> Encode for EncodeRef<'_, T> {
 /// current container, or when the next element's tag is not one that `T`
 /// can decode. Nothing is consumed then.
 impl<'a, T: Choice<'a>> Decode<'a> for Option<T> {
+    #[inline]
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
-        if reader.is_finished() || !T::can_decode(reader.peek_tag()?) {
+        if reader.is_finished() {
+            return Ok(None);
+        }
+        let tag = match reader.peek_short_tag() {
+            Some(tag) => tag,
+            None => reader.peek_tag()?,
+        };
+        if !T::can_decode(tag) {
             return Ok(None);
         }
         reader.decode().map(Some)
@@ -289,9 +303,13 @@ macro_rules! impl_inherent_decode {
 pub(crate) use impl_inherent_decode;
 
 /// Shared by primitive types: the content as a slice.
+#[inline(always)]
 pub(crate) fn read_content<'a, R: Reader<'a>>(reader: &mut R, header: Header) -> Result<(&'a [u8], Length)> {
     let position = reader.position();
-    Ok((reader.read_slice(header.length)?, position))
+    match reader.take(header.length) {
+        Some(content) => Ok((content, position)),
+        None => Err(reader.error(ErrorKind::LengthOverrun)),
+    }
 }
 
 /// An error at `position + index`.

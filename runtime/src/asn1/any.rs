@@ -71,8 +71,12 @@ impl<'a> AnyRef<'a> {
 }
 
 impl<'a> Decode<'a> for AnyRef<'a> {
+    #[inline(always)]
     fn decode<R: Reader<'a>>(reader: &mut R) -> Result<Self> {
-        let header = Header::decode(reader)?;
+        let header = match reader.read_short_header() {
+            Some(header) => header,
+            None => Header::decode(reader)?,
+        };
         AnyRef::decode_value(reader, header)
     }
 }
@@ -80,9 +84,12 @@ impl<'a> Decode<'a> for AnyRef<'a> {
 /// The content under `header`, kept with `header`'s tag: this is how an
 /// `AnyRef` takes the element behind an IMPLICIT tag.
 impl<'a> DecodeValue<'a> for AnyRef<'a> {
+    #[inline(always)]
     fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
-        let value = reader.read_slice(header.length)?;
-        Ok(AnyRef { tag: header.tag, value })
+        match reader.take(header.length) {
+            Some(value) => Ok(AnyRef { tag: header.tag, value }),
+            None => Err(reader.error(ErrorKind::LengthOverrun)),
+        }
     }
 }
 
@@ -145,19 +152,51 @@ mod tests {
 
     #[test]
     fn keeps_and_reencodes_any_element() {
-        let cases: [&[u8]; 4] = [
-            &[0x05, 0x00],
-            &[0x30, 0x03, 0x02, 0x01, 0x05],
-            &[0xBE, 0x00],               // [30] constructed, empty
-            &[0x0E, 0x01, 0xAA],         // universal 14, no named variant
+        // (element, header length)
+        let cases: [(&[u8], usize); 7] = [
+            (&[0x05, 0x00], 2),
+            (&[0x30, 0x03, 0x02, 0x01, 0x05], 2),
+            (&[0xBE, 0x00], 2),                                  // [30] constructed, empty
+            (&[0x0E, 0x01, 0xAA], 2),                            // universal 14, no named variant
+            (&[0x7F, 0x20, 0x00], 3),                            // [APPLICATION 32] constructed
+            (&[0x1F, 0x1F, 0x01, 0xAA], 3),                      // universal 31
+            (&[0xBF, 0x81, 0x00, 0x03, 0x02, 0x01, 0x05], 4),    // [128] constructed
         ];
-        for der in cases {
+        for (der, header_len) in cases {
             let any = AnyRef::from_der(der).unwrap();
-            assert_eq!(any.value(), der.get(2..).unwrap());
+            assert_eq!(any.value(), der.get(header_len..).unwrap(), "{der:02x?}");
             assert_eq!(any.to_der().unwrap(), der);
+            assert_eq!(any.encoded_len().unwrap().as_usize(), der.len());
         }
         let any = AnyRef::from_der(&[0x06, 0x03, 0x55, 0x04, 0x03]).unwrap();
         assert_eq!(any.decode_as::<ObjectIdentifier>().unwrap().to_string(), "2.5.4.3");
         assert!(any.decode_as::<u8>().is_err());
+    }
+
+    #[test]
+    fn high_tags_inside_containers() {
+        use crate::asn1::{ContextSpecific, SetOf};
+        use crate::{Class, Reader, TagNumber};
+        // An attribute (SEQUENCE { OID 2.5.4.65, ANY }) whose value is [APPLICATION 32] {},
+        // in a SET OF, as in a name.
+        let der = [0x31, 0x0A, 0x30, 0x08, 0x06, 0x03, 0x55, 0x04, 0x41, 0x7F, 0x20, 0x00];
+        let set = SetOf::<Vec<AnyRef<'_>>>::from_der(&der).unwrap();
+        let [attribute] = set.as_slice() else { panic!("one attribute") };
+        let value = attribute.get(1).unwrap();
+        assert_eq!(value.tag(), Tag::Application { constructed: true, number: TagNumber::new(32) });
+        assert_eq!((value.tag().class(), value.tag().number().value()), (Class::Application, 32));
+        assert_eq!(set.to_der().unwrap(), der);
+        // A high context-specific number is not [0]: absent, nothing consumed;
+        // an OPTIONAL ANY takes it.
+        let der = [0x9F, 0x20, 0x01, 0x07];
+        let mut reader = SliceReader::new(&der).unwrap();
+        assert_eq!(ContextSpecific::<u8>::decode_explicit(&mut reader, TagNumber::N0).unwrap(), None);
+        assert_eq!(reader.peek_tag().unwrap(), Tag::ContextSpecific { constructed: false, number: TagNumber::new(32) });
+        let any: Option<AnyRef<'_>> = reader.decode().unwrap();
+        assert_eq!(any.map(|any| any.value()), Some(&[0x07][..]));
+        // Non-minimal identifiers fail where they stand, also when peeked.
+        let der = [0x30, 0x03, 0x5F, 0x80, 0x20];
+        let e = Vec::<Option<AnyRef<'_>>>::from_der(&der).unwrap_err();
+        assert_eq!((e.kind(), e.position()), (ErrorKind::TagInvalid, Some(Length::new(3))));
     }
 }

@@ -61,7 +61,11 @@ fn next_is<'a, R: Reader<'a>>(reader: &R, number: TagNumber) -> Result<Option<Ta
     if reader.is_finished() {
         return Ok(None);
     }
-    Ok(match reader.peek_tag()? {
+    let tag = match reader.peek_short_tag() {
+        Some(tag) => tag,
+        None => reader.peek_tag()?,
+    };
+    Ok(match tag {
         tag @ Tag::ContextSpecific { number: found, .. } if found == number => Some(tag),
         _ => None,
     })

@@ -40,30 +40,14 @@ fn check_minimal(content: &[u8], position: Length) -> Result<()> {
     }
 }
 
-/// The minimal two's-complement big-endian form of `bytes` (a full-width
-/// two's-complement value): leading octets that only repeat the sign are
-/// dropped.
-fn minimal(bytes: &[u8]) -> &[u8] {
-    let mut start = 0;
-    while let (Some(first), Some(next)) = (bytes.get(start), bytes.get(start + 1)) {
-        let redundant = (*first == 0x00 && next & 0x80 == 0) || (*first == 0xFF && next & 0x80 != 0);
-        if !redundant {
-            break;
-        }
-        start += 1;
-    }
-    bytes.get(start..).unwrap_or(bytes)
-}
-
-/// A 16-octet big-endian value with one more octet in front that repeats
-/// its sign (for signed types), so that `minimal` sees every value correctly.
-fn sign_extended(wide: [u8; 16], signed: bool) -> [u8; 17] {
-    let mut bytes = [0u8; 17];
-    if signed && wide[0] & 0x80 != 0 {
-        bytes[0] = 0xFF;
-    }
-    bytes[1..].copy_from_slice(&wide);
-    bytes
+/// Number of content octets of the minimal two's-complement form of a value
+/// whose 128-bit pattern (sign-extended for negative values) is `bits`: its
+/// significant bits and a sign bit, in whole octets (1 to 17).
+#[inline]
+fn minimal_len(bits: u128, negative: bool) -> usize {
+    let magnitude = if negative { !bits } else { bits };
+    let significant = 128 - magnitude.leading_zeros() as usize;
+    significant / 8 + 1
 }
 
 macro_rules! impl_integer {
@@ -96,14 +80,20 @@ macro_rules! impl_integer {
             }
 
             impl EncodeValue for $ty {
+                #[inline]
                 fn value_len(&self) -> Result<Length> {
-                    let bytes = sign_extended(<$wide>::from(*self).to_be_bytes(), $signed);
-                    Length::try_from(minimal(&bytes).len())
+                    Ok(Length::new(minimal_len(*self as i128 as u128, *self < 0 as $ty) as u32))
                 }
 
+                #[inline]
                 fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
-                    let bytes = sign_extended(<$wide>::from(*self).to_be_bytes(), $signed);
-                    writer.write(minimal(&bytes))
+                    let len = minimal_len(*self as i128 as u128, *self < 0 as $ty);
+                    let bytes = <$wide>::from(*self).to_be_bytes();
+                    if len > bytes.len() {
+                        // A zero octet keeps the sign of a full-width unsigned value.
+                        writer.write_byte(0)?;
+                    }
+                    writer.write(bytes.get(bytes.len().saturating_sub(len)..).unwrap_or(&[]))
                 }
             }
 
@@ -272,6 +262,30 @@ mod tests {
         }
         assert_eq!(u8::from_der(&[0x02, 0x02, 0x00, 0xFF]).unwrap(), 255);
         assert_eq!(i8::from_der(&[0x02, 0x01, 0x80]).unwrap(), -128);
+    }
+
+    /// Around every power of two, each value encodes in the fewest octets
+    /// (decoding rejects anything longer) and decodes back.
+    #[test]
+    fn integers_at_every_octet_boundary() {
+        for shift in 0..128u32 {
+            for delta in [-1i128, 0, 1] {
+                let unsigned = (1u128 << shift).wrapping_add(delta as u128);
+                let der = unsigned.to_der().unwrap();
+                assert_eq!(u128::from_der(&der).unwrap(), unsigned);
+                assert_eq!(unsigned.encoded_len().unwrap().as_usize(), der.len());
+                if let Ok(narrow) = u32::try_from(unsigned) {
+                    assert_eq!(narrow.to_der().unwrap(), der);
+                }
+                for signed in [unsigned as i128, (unsigned as i128).wrapping_neg()] {
+                    let der = signed.to_der().unwrap();
+                    assert_eq!(i128::from_der(&der).unwrap(), signed, "{signed}");
+                    if let Ok(narrow) = i16::try_from(signed) {
+                        assert_eq!(narrow.to_der().unwrap(), der);
+                    }
+                }
+            }
+        }
     }
 
     #[test]

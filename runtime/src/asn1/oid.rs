@@ -9,15 +9,21 @@ use crate::{DecodeValue, EncodeValue, Error, ErrorKind, Header, Length, Reader, 
 /// An OBJECT IDENTIFIER, kept as its validated content octets (inline, so
 /// the type is `Copy`). Parses from and displays as dotted decimal text
 /// (`"1.2.840.10045.2.1"`). Arcs may be as large as 2^128 - 1.
-#[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Hash)]
+#[derive(Clone, Copy, PartialEq, Eq)]
+#[repr(align(16))]
 pub struct ObjectIdentifier {
-    len: u8,
-    bytes: [u8; ObjectIdentifier::MAX_LEN],
+    /// The content octets, zero after them, and their number in the last
+    /// octet: four 16-octet words, written whole when built.
+    repr: [u8; 64],
 }
 
 impl ObjectIdentifier {
     /// The longest content, in octets, that this type holds.
     pub const MAX_LEN: usize = 63;
+
+    fn len(&self) -> u8 {
+        self.repr[63]
+    }
 
     /// Parses dotted decimal text, e.g. `"2.5.4.3"`.
     pub fn new(text: &str) -> Result<Self> {
@@ -28,16 +34,35 @@ impl ObjectIdentifier {
     /// ([`ErrorKind::OidMalformed`] otherwise).
     pub fn from_bytes(bytes: &[u8]) -> Result<Self> {
         validate(bytes).map_err(|index| error_at(ErrorKind::OidMalformed, Length::ZERO, index))?;
-        let mut oid = ObjectIdentifier { len: 0, bytes: [0; Self::MAX_LEN] };
-        let target = oid.bytes.get_mut(..bytes.len()).ok_or(Error::new(ErrorKind::OidMalformed))?;
-        target.copy_from_slice(bytes);
-        oid.len = bytes.len() as u8; // At most MAX_LEN.
-        Ok(oid)
+        Ok(Self::from_validated(bytes))
+    }
+
+    /// An OID from content octets that [`validate`] accepted (so at most
+    /// `MAX_LEN` of them). The unused tail stays zero: equality, order and
+    /// hash read the whole buffer.
+    #[inline(always)]
+    fn from_validated(bytes: &[u8]) -> Self {
+        // Each word gathered in a register and stored whole: a short copy
+        // stored octet by octet and read back in wide moves (as the value
+        // is returned) stalls on store forwarding.
+        let mut words = [0u64; 8];
+        for (word, source) in words.iter_mut().zip(bytes.chunks(8)) {
+            *word = match <[u8; 8]>::try_from(source) {
+                Ok(whole) => u64::from_le_bytes(whole),
+                Err(_) => source.iter().rev().fold(0u64, |word, octet| (word << 8) | u64::from(*octet)),
+            };
+        }
+        words[7] |= (bytes.len() as u64) << 56; // at most MAX_LEN
+        let mut repr = [0u8; 64];
+        for (target, word) in repr.chunks_exact_mut(8).zip(words) {
+            target.copy_from_slice(&word.to_le_bytes());
+        }
+        ObjectIdentifier { repr }
     }
 
     /// The DER content octets.
     pub fn as_bytes(&self) -> &[u8] {
-        self.bytes.get(..usize::from(self.len)).unwrap_or(&[])
+        self.repr.get(..usize::from(self.len())).unwrap_or(&[])
     }
 
     /// The arcs, first to last (the first subidentifier yields two arcs).
@@ -72,19 +97,34 @@ impl Iterator for Subidentifiers<'_> {
 }
 
 /// Checks content octets; on failure returns the index of the faulty octet.
+/// Each arc is minimal (no leading 0x80) and at most 128 bits: 18 octets
+/// carry 126, a 19th is allowed only when the first carries 2 bits or fewer
+/// (at most 0x83).
+#[inline]
 fn validate(bytes: &[u8]) -> core::result::Result<(), usize> {
     if bytes.is_empty() || bytes.len() > ObjectIdentifier::MAX_LEN {
         return Err(0);
     }
+    if bytes.len() <= 18 {
+        // No arc can be too large: only the leading octets and the end to check.
+        let mut previous = 0u8;
+        for (index, byte) in bytes.iter().enumerate() {
+            if *byte == 0x80 && previous < 0x80 {
+                return Err(index); // leading 0x80: not minimal
+            }
+            previous = *byte;
+        }
+        return if previous < 0x80 { Ok(()) } else { Err(bytes.len() - 1) };
+    }
     let mut start = 0;
-    let mut value_bits = 0u32;
     for (index, byte) in bytes.iter().enumerate() {
+        let first = bytes.get(start).copied().unwrap_or(0);
         if index == start && *byte == 0x80 {
             return Err(index); // leading 0x80: not minimal
         }
-        value_bits = if index == start { 8 - (byte & 0x7F).leading_zeros() } else { value_bits + 7 };
-        if value_bits > 128 {
-            return Err(index);
+        let arc_len = index - start + 1;
+        if arc_len > 18 && (arc_len > 19 || first > 0x83) {
+            return Err(index); // above 2^128 - 1
         }
         if byte & 0x80 == 0 {
             start = index + 1;
@@ -151,6 +191,25 @@ impl fmt::Display for ObjectIdentifier {
     }
 }
 
+/// Shorter contents first, then by content.
+impl Ord for ObjectIdentifier {
+    fn cmp(&self, other: &Self) -> core::cmp::Ordering {
+        self.len().cmp(&other.len()).then_with(|| self.as_bytes().cmp(other.as_bytes()))
+    }
+}
+
+impl PartialOrd for ObjectIdentifier {
+    fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {
+        Some(self.cmp(other))
+    }
+}
+
+impl core::hash::Hash for ObjectIdentifier {
+    fn hash<H: core::hash::Hasher>(&self, state: &mut H) {
+        self.as_bytes().hash(state);
+    }
+}
+
 impl fmt::Debug for ObjectIdentifier {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         write!(f, "ObjectIdentifier({self})")
@@ -158,16 +217,17 @@ impl fmt::Debug for ObjectIdentifier {
 }
 
 impl<'a> DecodeValue<'a> for ObjectIdentifier {
+    #[inline(always)]
     fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
         let (content, position) = read_content(reader, header)?;
         validate(content).map_err(|index| error_at(ErrorKind::OidMalformed, position, index))?;
-        ObjectIdentifier::from_bytes(content).map_err(|e| e.or_position(position))
+        Ok(ObjectIdentifier::from_validated(content))
     }
 }
 
 impl EncodeValue for ObjectIdentifier {
     fn value_len(&self) -> Result<Length> {
-        Ok(Length::from(self.len))
+        Ok(Length::from(self.len()))
     }
 
     fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
@@ -212,6 +272,43 @@ mod tests {
         }
     }
 
+    /// Bit counting, arc by arc: the plain statement of the content rules.
+    fn reference_validate(bytes: &[u8]) -> core::result::Result<(), usize> {
+        if bytes.is_empty() || bytes.len() > ObjectIdentifier::MAX_LEN {
+            return Err(0);
+        }
+        let (mut start, mut bits) = (0, 0u32);
+        for (index, byte) in bytes.iter().enumerate() {
+            if index == start && *byte == 0x80 {
+                return Err(index);
+            }
+            bits = if index == start { 8 - (byte & 0x7F).leading_zeros() } else { bits + 7 };
+            if bits > 128 {
+                return Err(index);
+            }
+            if byte & 0x80 == 0 {
+                start = index + 1;
+            }
+        }
+        if start != bytes.len() { Err(bytes.len() - 1) } else { Ok(()) }
+    }
+
+    #[test]
+    fn validation_agrees_with_bit_counting() {
+        let mut state = 0x9E37_79B9_7F4A_7C15u64;
+        let octets = [0x00, 0x01, 0x7F, 0x80, 0x81, 0x83, 0x84, 0xC0, 0xFF];
+        for _ in 0..200_000 {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            let len = (state % 24) as usize;
+            let bytes: Vec<u8> = (0..len).map(|i| octets[((state >> (i * 2 + 8)) % 9) as usize]).collect();
+            assert_eq!(validate(&bytes), reference_validate(&bytes), "{bytes:02x?}");
+        }
+        let longest = [vec![0x83], vec![0xFF; 17], vec![0x7F]].concat();
+        assert_eq!(validate(&longest), Ok(()));
+    }
+
     #[test]
     fn malformed_content() {
         let too_big = [0x84u8, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00];
@@ -221,6 +318,14 @@ mod tests {
             (&[0x2A, 0x86], 3),        // unterminated
             (&too_big, 20),            // 129-bit arc
         ];
+        let long_run = |first: u8, len: usize| {
+            let mut arc = vec![0x80u8; len];
+            arc[0] = first;
+            arc[len - 1] = 0x00;
+            arc
+        };
+        let (twenty, nineteen_wide) = (long_run(0x81, 20), long_run(0xC0, 19));
+        let cases: Vec<(&[u8], u32)> = cases.into_iter().chain([(&twenty[..], 21), (&nineteen_wide[..], 20)]).collect();
         for (content, position) in cases {
             let mut der = vec![0x06, content.len() as u8];
             der.extend_from_slice(content);

@@ -1,6 +1,8 @@
 //! SEQUENCE OF (`Vec<T>`) and SET OF ([`SetOf`]).
 
 use core::cmp::Ordering;
+use core::fmt;
+use core::hash::{Hash, Hasher};
 
 use crate::traits::value_cmp_by_encoding;
 use crate::{
@@ -8,12 +10,39 @@ use crate::{
     ValueOrd, Writer,
 };
 
+/// Number of elements whose headers follow one another in `bytes` (with
+/// one-octet tags and lengths below 65536, as good as all), up to the first
+/// that does not parse: the capacity that decoding them needs. At most
+/// `MAX_PRESIZED`, so that input of many tiny elements that then fail to
+/// decode cannot make a large allocation up front; longer sequences grow.
+#[inline]
+fn count_elements(mut bytes: &[u8]) -> usize {
+    const MAX_PRESIZED: usize = 64;
+    let mut count = 0;
+    while count < MAX_PRESIZED {
+        // Only the length octets matter here; a tag or length that is not
+        // DER ends the count, and the decoder reports it.
+        let (length, header_len) = match *bytes {
+            [_, length, ..] if length < 0x80 => (usize::from(length), 2),
+            [_, 0x81, length, ..] => (usize::from(length), 3),
+            [_, 0x82, high, low, ..] => (usize::from(high) << 8 | usize::from(low), 4),
+            _ => return count,
+        };
+        match bytes.get(header_len + length..) {
+            Some(rest) => bytes = rest,
+            None => return count,
+        }
+        count += 1;
+    }
+    count
+}
+
 /// Decodes elements until the container ends. Every element consumes input;
 /// one that does not (an absent `Option`) ends decoding with an error rather
 /// than looping.
 fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Header) -> Result<Vec<T>> {
     reader.read_nested(header.length, |reader| {
-        let mut elements = Vec::new();
+        let mut elements = Vec::with_capacity(count_elements(reader.remaining()));
         while !reader.is_finished() {
             let before = reader.position();
             elements.push(reader.decode()?);
@@ -67,9 +96,42 @@ impl<T: Encode> ValueOrd for Vec<T> {
 /// SET OF, its elements kept in ascending order of their DER encodings
 /// (X.690 11.6), as DER writes them. Decoding rejects elements out of order
 /// ([`ErrorKind::SetOrdering`]); equal elements may repeat.
-#[derive(Clone, Debug, PartialEq, Eq, Hash)]
+#[derive(Clone)]
 pub struct SetOf<T> {
-    elements: Vec<T>,
+    elements: Elements<T>,
+}
+
+/// The elements of a SET OF: a single one inline, which is what most sets
+/// hold (the attributes of a name's RDN) and needs no allocation, or any
+/// other number in a vector (never exactly one there).
+#[derive(Clone)]
+#[repr(C)]
+enum Elements<T> {
+    One(T),
+    Many(Vec<T>),
+}
+
+impl<T> Elements<T> {
+    fn from_vec(mut elements: Vec<T>) -> Self {
+        match elements.len() {
+            1 => elements.pop().map_or(Elements::Many(Vec::new()), Elements::One),
+            _ => Elements::Many(elements),
+        }
+    }
+
+    fn as_slice(&self) -> &[T] {
+        match self {
+            Elements::One(element) => core::slice::from_ref(element),
+            Elements::Many(elements) => elements,
+        }
+    }
+
+    fn into_vec(self) -> Vec<T> {
+        match self {
+            Elements::One(element) => vec![element],
+            Elements::Many(elements) => elements,
+        }
+    }
 }
 
 impl<T: Encode> SetOf<T> {
@@ -80,20 +142,22 @@ impl<T: Encode> SetOf<T> {
             .map(|element| Ok((element.to_der()?, element)))
             .collect::<Result<Vec<_>>>()?;
         keyed.sort_by(|a, b| a.0.cmp(&b.0));
-        Ok(SetOf { elements: keyed.into_iter().map(|(_, element)| element).collect() })
+        Ok(SetOf { elements: Elements::from_vec(keyed.into_iter().map(|(_, element)| element).collect()) })
     }
 
     /// Adds `element` at its place in DER order.
     pub fn insert(&mut self, element: T) -> Result<()> {
         let key = element.to_der()?;
-        let mut index = self.elements.len();
-        for (i, existing) in self.elements.iter().enumerate() {
+        let mut index = self.len();
+        for (i, existing) in self.iter().enumerate() {
             if existing.to_der()? > key {
                 index = i;
                 break;
             }
         }
-        self.elements.insert(index, element);
+        let mut elements = core::mem::replace(&mut self.elements, Elements::Many(Vec::new())).into_vec();
+        elements.insert(index, element);
+        self.elements = Elements::from_vec(elements);
         Ok(())
     }
 }
@@ -101,33 +165,53 @@ impl<T: Encode> SetOf<T> {
 impl<T> SetOf<T> {
     /// The elements, in DER order.
     pub fn as_slice(&self) -> &[T] {
-        &self.elements
+        self.elements.as_slice()
     }
 
     /// The elements, in DER order.
     pub fn iter(&self) -> core::slice::Iter<'_, T> {
-        self.elements.iter()
+        self.as_slice().iter()
     }
 
     /// Number of elements.
     pub fn len(&self) -> usize {
-        self.elements.len()
+        self.as_slice().len()
     }
 
     /// Whether the set has no elements.
     pub fn is_empty(&self) -> bool {
-        self.elements.is_empty()
+        self.as_slice().is_empty()
     }
 
     /// The elements, in DER order.
     pub fn into_vec(self) -> Vec<T> {
-        self.elements
+        self.elements.into_vec()
+    }
+}
+
+impl<T: fmt::Debug> fmt::Debug for SetOf<T> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.debug_struct("SetOf").field("elements", &self.as_slice()).finish()
+    }
+}
+
+impl<T: PartialEq> PartialEq for SetOf<T> {
+    fn eq(&self, other: &Self) -> bool {
+        self.as_slice() == other.as_slice()
+    }
+}
+
+impl<T: Eq> Eq for SetOf<T> {}
+
+impl<T: Hash> Hash for SetOf<T> {
+    fn hash<H: Hasher>(&self, state: &mut H) {
+        self.as_slice().hash(state);
     }
 }
 
 impl<T> Default for SetOf<T> {
     fn default() -> Self {
-        SetOf { elements: Vec::new() }
+        SetOf { elements: Elements::Many(Vec::new()) }
     }
 }
 
@@ -136,7 +220,7 @@ impl<'s, T> IntoIterator for &'s SetOf<T> {
     type IntoIter = core::slice::Iter<'s, T>;
 
     fn into_iter(self) -> Self::IntoIter {
-        self.elements.iter()
+        self.iter()
     }
 }
 
@@ -151,35 +235,53 @@ impl<T: Encode> TryFrom<Vec<T>> for SetOf<T> {
 impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
     fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
         reader.read_nested(header.length, |reader| {
-            let mut elements = Vec::new();
-            // The input bytes of the previous element, which are its DER encoding.
-            let mut previous: Option<&'a [u8]> = None;
+            if reader.is_finished() {
+                return Ok(SetOf { elements: Elements::Many(Vec::new()) });
+            }
+            // The input bytes of each element are its DER encoding.
+            let mut before = reader.remaining();
+            let first = reader.decode::<T>()?;
+            if reader.is_finished() {
+                // One element (whatever it consumed, the container is done).
+                return Ok(SetOf { elements: Elements::One(first) });
+            }
+            let mut previous = consumed(before, reader.remaining());
+            if previous.is_empty() {
+                return Err(reader.error(ErrorKind::Value { tag: header.tag }));
+            }
+            let mut elements = Vec::with_capacity(1 + count_elements(reader.remaining()));
+            elements.push(first);
             while !reader.is_finished() {
                 let position = reader.position();
-                let before = reader.remaining();
+                before = reader.remaining();
                 elements.push(reader.decode::<T>()?);
-                let consumed = before.len().saturating_sub(reader.remaining().len());
-                if consumed == 0 {
+                let encoding = consumed(before, reader.remaining());
+                if encoding.is_empty() {
                     return Err(reader.error(ErrorKind::Value { tag: header.tag }));
                 }
-                let encoding = before.get(..consumed).unwrap_or(before);
-                if previous.is_some_and(|previous| previous > encoding) {
+                if previous > encoding {
                     return Err(Error::at(ErrorKind::SetOrdering, position));
                 }
-                previous = Some(encoding);
+                previous = encoding;
             }
-            Ok(SetOf { elements })
+            Ok(SetOf { elements: Elements::Many(elements) })
         })
     }
 }
 
+/// The part of `before` that was read when `after` is left.
+#[inline]
+fn consumed<'a>(before: &'a [u8], after: &[u8]) -> &'a [u8] {
+    before.get(..before.len().saturating_sub(after.len())).unwrap_or(before)
+}
+
 impl<T: Encode> EncodeValue for SetOf<T> {
     fn value_len(&self) -> Result<Length> {
-        elements_len(&self.elements)
+        elements_len(self.as_slice())
     }
 
     fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
-        encode_elements(&self.elements, writer)
+        encode_elements(self.as_slice(), writer)
     }
 }
 
@@ -212,6 +314,24 @@ mod tests {
     }
 
     #[test]
+    fn presized_capacity_counts_elements_and_is_bounded() {
+        let mut mixed = vec![0x05, 0x00, 0x04, 0x81, 0x80];
+        mixed.extend([0u8; 0x80]);
+        mixed.extend([0x04, 0x82, 0x01, 0x00]);
+        mixed.extend([0u8; 0x100]);
+        assert_eq!(count_elements(&mixed), 3);
+        mixed.push(0x05); // a truncated header ends the count
+        assert_eq!(count_elements(&mixed), 3);
+        // Many tiny elements: the capacity asked for up front stays small.
+        let tiny = [0x05, 0x00].repeat(10_000);
+        assert_eq!(count_elements(&tiny), 64);
+        let mut der = vec![0x30, 0x82, 0x4E, 0x20];
+        der.extend(&tiny);
+        assert!(Vec::<crate::asn1::ObjectIdentifier>::from_der(&der).is_err());
+        assert_eq!(Vec::<crate::asn1::Null>::from_der(&der).unwrap().len(), 10_000);
+    }
+
+    #[test]
     fn set_of_order() {
         // DER order compares whole encodings: 0x02 0x01 0x7F < 0x02 0x02 0x00 0x80.
         let set = SetOf::new(vec![128u16, 127, 1, 127]).unwrap();
@@ -225,6 +345,19 @@ mod tests {
         let unordered = [0x31, 0x06, 0x02, 0x01, 0x02, 0x02, 0x01, 0x01];
         let e = SetOf::<u8>::from_der(&unordered).unwrap_err();
         assert_eq!((e.kind(), e.position()), (ErrorKind::SetOrdering, Some(Length::new(5))));
+        // Sizes 0, 1 and 2 (a single element is kept apart from a vector).
+        let der = [0x31, 0x03, 0x02, 0x01, 0x07];
+        let mut one = SetOf::<u8>::from_der(&der).unwrap();
+        assert_eq!((one.as_slice(), one.to_der().unwrap()), (&[7][..], der.to_vec()));
+        assert_eq!(one, SetOf::new(vec![7]).unwrap());
+        one.insert(3).unwrap();
+        assert_eq!(one.as_slice(), [3, 7]);
+        assert_eq!(one.clone().into_vec(), [3, 7]);
+        assert_eq!(SetOf::<u8>::from_der(&one.to_der().unwrap()).unwrap(), one);
+        let mut empty = SetOf::<u8>::from_der(&[0x31, 0x00]).unwrap();
+        assert!(empty.is_empty() && empty == SetOf::default());
+        empty.insert(1).unwrap();
+        assert_eq!(empty.to_der().unwrap(), [0x31, 0x03, 0x02, 0x01, 0x01]);
         // A SEQUENCE tag is not a SET.
         assert!(SetOf::<u8>::from_der(&[0x30, 0x00]).is_err());
     }

@@ -216,14 +216,47 @@ fn fraction_digits(nanos: u32) -> String {
     text.trim_end_matches('0').to_owned()
 }
 
+/// Number of octets of the fraction in DER form (the `.` included), 0 for
+/// whole seconds.
+fn fraction_len(nanos: u32) -> usize {
+    if nanos == 0 {
+        return 0;
+    }
+    1 + MAX_FRACTION_DIGITS - trailing_decimal_zeros(nanos)
+}
+
+/// Number of trailing decimal zeros of `value` (not 0).
+fn trailing_decimal_zeros(mut value: u32) -> usize {
+    let mut zeros = 0;
+    while value != 0 && value.is_multiple_of(10) {
+        value /= 10;
+        zeros += 1;
+    }
+    zeros
+}
+
 fn write_time(time: &DateTime, two_digit_year: bool, nanos: u32, writer: &mut impl Writer) -> Result<()> {
-    let fraction = fraction_digits(nanos);
-    let text = if two_digit_year {
-        format!("{:02}{:02}{:02}{:02}{:02}{:02}{fraction}Z", time.year % 100, time.month, time.day, time.hour, time.minute, time.second)
-    } else {
-        format!("{:04}{:02}{:02}{:02}{:02}{:02}{fraction}Z", time.year, time.month, time.day, time.hour, time.minute, time.second)
-    };
-    writer.write(text.as_bytes())
+    // YYYYMMDDHHMMSS, the fraction, Z; UTCTime drops the century.
+    let mut text = [0u8; 15 + MAX_FRACTION_DIGITS + 1];
+    let pairs = [time.year / 100, time.year % 100, time.month.into(), time.day.into(), time.hour.into(), time.minute.into(), time.second.into()];
+    for (slot, value) in text.chunks_exact_mut(2).zip(pairs) {
+        // Every field is below 100 (years are at most 9999).
+        slot.copy_from_slice(&[b'0' + (value / 10) as u8, b'0' + (value % 10) as u8]);
+    }
+    let mut len = 14;
+    if nanos != 0 {
+        text[len] = b'.';
+        let digits = MAX_FRACTION_DIGITS - trailing_decimal_zeros(nanos);
+        let mut value = nanos / 10u32.pow((MAX_FRACTION_DIGITS - digits) as u32);
+        for slot in text.iter_mut().skip(len + 1).take(digits).rev() {
+            *slot = b'0' + (value % 10) as u8;
+            value /= 10;
+        }
+        len += 1 + digits;
+    }
+    text[len] = b'Z';
+    let start = if two_digit_year { 2 } else { 0 };
+    writer.write(text.get(start..len + 1).unwrap_or(&[]))
 }
 
 /// UTCTime in its DER form `YYMMDDHHMMSSZ`: years 1950 to 2049 (YY of 50 or
@@ -339,7 +372,7 @@ impl<'a> DecodeValue<'a> for GeneralizedTime {
 
 impl EncodeValue for GeneralizedTime {
     fn value_len(&self) -> Result<Length> {
-        Length::try_from(15 + fraction_digits(self.nanos).len())
+        Length::try_from(15 + fraction_len(self.nanos))
     }
 
     fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
