@@ -101,6 +101,13 @@ if [ -f runtime/Cargo.toml ]; then
     step "cargo test (runtime)" cargo test --offline --manifest-path runtime/Cargo.toml
 fi
 
+# tavrin-expand against the compiler: the same errors, and the same tokens
+# as the derives give inside rustc (needs rustc; skipped without it).
+if [ -x target/cmake/plain/tavrin-expand ]; then
+    section "tavrin-expand agrees with rustc"
+    step "tavrin-expand agrees with rustc" bash tests/expand/agree.sh target/cmake/plain/tavrin-expand
+fi
+
 section "cargo doc"
 step "cargo doc (tavrin_derive)" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps -q
 if [ -f runtime/Cargo.toml ]; then

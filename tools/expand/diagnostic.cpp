@@ -46,8 +46,17 @@ std::string render(const SourceFile& file, const Diagnostic& d) {
         last = file.position(at);
     }
 
+    LinePosition second_start, second_last;
+    bool secondary = false;
+    if (d.has_secondary && d.secondary_end > d.secondary_begin) {
+        second_start = file.position(d.secondary_begin);
+        second_last = file.position(d.secondary_end - 1);
+        secondary = second_start.line == second_last.line && second_start.line > last.line &&
+                    start.line == last.line;
+    }
+
     std::string out = "error" + (d.code.empty() ? std::string() : "[" + d.code + "]") + ": " + d.message + "\n";
-    std::size_t width = std::to_string(last.line).size();
+    std::size_t width = std::to_string(secondary ? second_last.line : last.line).size();
     std::string gutter(width, ' ');
     out += gutter + "--> " + file.path + ":" + std::to_string(start.line) + ":" + std::to_string(start.column) + "\n";
     out += gutter + " |\n";
@@ -64,7 +73,19 @@ std::string render(const SourceFile& file, const Diagnostic& d) {
         std::size_t from = columns(line, start.column - 1);
         std::size_t to = columns(line, last.column);  // just past the last character
         source_line(start.line, "");
-        out += gutter + " | " + std::string(from, ' ') + std::string(std::max<std::size_t>(to - from, 1), '^') + "\n";
+        out += gutter + " | " + std::string(from, ' ') + std::string(std::max<std::size_t>(to - from, 1), '^') +
+               (d.label.empty() ? "" : " " + d.label) + "\n";
+        if (secondary) {
+            std::size_t gap = second_start.line - start.line;
+            if (gap == 2) source_line(start.line + 1, "");
+            if (gap > 2) out += "...\n";
+            std::string line2 = file.line_text(second_start.line);
+            std::size_t from2 = columns(line2, second_start.column - 1);
+            std::size_t to2 = columns(line2, second_last.column);
+            source_line(second_start.line, "");
+            out += gutter + " | " + std::string(from2, ' ') + std::string(std::max<std::size_t>(to2 - from2, 1), '-') +
+                   (d.secondary_label.empty() ? "" : " " + d.secondary_label) + "\n";
+        }
     } else {
         std::string first = file.line_text(start.line);
         // Only blanks before the span on its first line: the compiler then

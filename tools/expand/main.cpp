@@ -145,8 +145,9 @@ public:
         if (status != 0) {
             std::string message(reinterpret_cast<const char*>(out.message), out.message_len);
             tvr_output_free(&out);
-            e.errors.push_back(Diagnostic{"", "proc-macro derive panicked", r.call_site_begin, r.call_site_end,
-                                          "help: message: " + message});
+            Diagnostic d = expand::error_at("proc-macro derive panicked", r.call_site_begin, r.call_site_end);
+            d.note = "help: message: " + message;
+            e.errors.push_back(std::move(d));
             return e;
         }
         for (std::size_t i = 0; i < out.len; ++i) {
@@ -265,7 +266,7 @@ int main(int argc, char** argv) {
         text.resize(bad);
         expand::LexFailure unused;
         expand::load_source(opts.path, text, file, unused);
-        std::fputs(expand::render(file, Diagnostic{"", "couldn't read `" + opts.path + "`: stream did not contain valid UTF-8", bad, bad, ""}).c_str(), stderr);
+        std::fputs(expand::render(file, expand::error_at("couldn't read `" + opts.path + "`: stream did not contain valid UTF-8", bad, bad)).c_str(), stderr);
         return 2;
     }
     expand::LexFailure failure;
@@ -273,7 +274,7 @@ int main(int argc, char** argv) {
         std::size_t end = failure.offset + 1;
         while (end < file.text.size() && (static_cast<unsigned char>(file.text[end]) & 0xC0) == 0x80) ++end;
         if (end > file.text.size()) end = file.text.size();
-        std::fputs(expand::render(file, Diagnostic{"", failure.message, failure.offset, end, ""}).c_str(), stderr);
+        std::fputs(expand::render(file, expand::error_at(failure.message, failure.offset, end)).c_str(), stderr);
         return 2;
     }
 
@@ -297,8 +298,17 @@ int main(int argc, char** argv) {
     };
     if (!opts.item_given) {
         for (const expand::Misplaced& m : scanned.misplaced) {
-            errors.emplace_back(m.begin, Diagnostic{"E0774", "`derive` may only be applied to `struct`s, `enum`s and `union`s",
-                                                    m.begin, m.end, ""});
+            Diagnostic d;
+            d.code = "E0774";
+            d.message = "`derive` may only be applied to `struct`s, `enum`s and `union`s";
+            d.begin = m.begin;
+            d.end = m.end;
+            d.label = "not applicable here";
+            d.has_secondary = m.item_end > m.item_begin;
+            d.secondary_begin = m.item_begin;
+            d.secondary_end = m.item_end;
+            d.secondary_label = "not a `struct`, `enum` or `union`";
+            errors.emplace_back(m.begin, d);
         }
     }
     Expander expander(file);
@@ -355,6 +365,13 @@ int main(int argc, char** argv) {
     if (!errors.empty()) {
         std::fprintf(stderr, "error: aborting due to %s\n\n",
                      errors.size() == 1 ? "1 previous error" : (std::to_string(errors.size()) + " previous errors").c_str());
+        std::vector<std::string> codes;
+        for (const auto& [at, d] : errors) {
+            if (!d.code.empty() && std::find(codes.begin(), codes.end(), d.code) == codes.end()) codes.push_back(d.code);
+        }
+        if (codes.size() == 1) {
+            std::fprintf(stderr, "For more information about this error, try `rustc --explain %s`.\n", codes[0].c_str());
+        }
         return 1;
     }
     return 0;

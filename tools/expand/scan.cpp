@@ -99,13 +99,13 @@ private:
                 derives(attrs, item_start, k, next, module);
             } else if (is_ident(k, "mod") && is_any_ident(k + 1) && is_open(k + 2, TVR_BRACE) &&
                        close_of_[k + 2] < end) {
-                misplaced(attrs);
+                misplaced(attrs, i, close_of_[k + 2] + 1);
                 std::string inner = module.empty() ? toks_[k + 1].text : module + "::" + toks_[k + 1].text;
                 items(k + 3, close_of_[k + 2], inner);
                 next = close_of_[k + 2] + 1;
             } else {
-                misplaced(attrs);
                 next = other_item_end(k, end);
+                misplaced(attrs, i, next);
             }
             i = next > i ? next : i + 1;
         }
@@ -191,10 +191,17 @@ private:
         return out;
     }
 
-    void misplaced(const std::vector<Attribute>& attrs) {
+    // Records the `derive` attributes naming one of the four on the item at
+    // token indices [item, item_end), which is no struct, enum or union.
+    void misplaced(const std::vector<Attribute>& attrs, std::size_t item, std::size_t item_end) {
         for (const Attribute& a : attrs) {
             if (!our_derives(a).empty()) {
-                result_.misplaced.push_back(Misplaced{toks_[a.hash].begin, toks_[a.close].end});
+                Misplaced m{toks_[a.hash].begin, toks_[a.close].end, 0, 0};
+                if (item < item_end && item_end <= toks_.size()) {
+                    m.item_begin = toks_[item].begin;
+                    m.item_end = toks_[item_end - 1].end;
+                }
+                result_.misplaced.push_back(m);
                 remove_attribute(a);
             }
         }

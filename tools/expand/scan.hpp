@@ -39,6 +39,8 @@ struct ByteRange {
 struct Misplaced {
     std::size_t begin = 0;  // the attribute, `#` to `]`
     std::size_t end = 0;
+    std::size_t item_begin = 0;  // the item after its attributes
+    std::size_t item_end = 0;
 };
 
 struct ScanResult {
