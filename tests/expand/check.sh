@@ -58,6 +58,13 @@ for case in "${cases[@]}"; do
     fi
 done
 
+# Without rustfmt on PATH the tool lays the code out itself, as with
+# --no-rustfmt.
+if ! diff <(PATH=/nonexistent "$tool" sequence.rs 2>&1) <("$tool" --no-rustfmt sequence.rs 2>&1) >/dev/null; then
+    echo "FAILED: without rustfmt on PATH the output is not that of --no-rustfmt" >&2
+    failed=1
+fi
+
 # Never a crash: every prefix of the fixtures (cut every few bytes, so in the
 # middle of tokens, strings and groups) ends with status 0, 1 or 2.
 scratch="$(mktemp -d)"
@@ -74,6 +81,27 @@ for f in *.rs; do
             break
         fi
     done
+done
+
+# Deep nesting, of modules and of groups in an item: no stack overflow.
+{
+    printf 'mod m { %.0s' $(seq 50000)
+    printf '#[derive(Sequence)] struct S { a: u8 }'
+    printf ' }%.0s' $(seq 50000)
+} >"$scratch/deep_modules.rs"
+{
+    printf '#[derive(Sequence)] struct S { a: '
+    printf '(%.0s' $(seq 50000)
+    printf ')%.0s' $(seq 50000)
+    printf ' }'
+} >"$scratch/deep_groups.rs"
+for f in "$scratch"/deep_*.rs; do
+    "$tool" --no-rustfmt "$f" >/dev/null 2>&1
+    status=$?
+    if ((status > 2)); then
+        echo "FAILED: status $status on $(basename "$f")" >&2
+        failed=1
+    fi
 done
 
 # The project's own sources derive all four in every way they are used:

@@ -191,16 +191,6 @@ private:
         return p.kind != TVR_CLOSE;
     }
 
-    // The CLOSE token that matches the OPEN at `i`, or the end.
-    std::size_t close_of(std::size_t i) const {
-        int level = 0;
-        for (std::size_t j = i; j < toks_.size(); ++j) {
-            if (toks_[j].kind == TVR_OPEN) ++level;
-            if (toks_[j].kind == TVR_CLOSE && --level == 0) return j;
-        }
-        return toks_.size();
-    }
-
     void token(std::size_t i) {
         const OutToken& t = toks_[i];
         switch (t.kind) {

@@ -34,7 +34,7 @@ struct OurDerive {
 
 class Scanner {
 public:
-    explicit Scanner(const SourceFile& file) : file_(file), toks_(file.tokens) {
+    explicit Scanner(const SourceFile& file) : toks_(file.tokens) {
         // The matching CLOSE of every OPEN token.
         close_of_.assign(toks_.size(), toks_.size());
         std::vector<std::size_t> open;
@@ -49,7 +49,7 @@ public:
     }
 
     ScanResult run() {
-        items(0, toks_.size(), std::string());
+        items(0, toks_.size());
         return std::move(result_);
     }
 
@@ -71,10 +71,24 @@ private:
         return i + 1;
     }
 
-    // The items of one module body, token indices [begin, end).
-    void items(std::size_t begin, std::size_t end, const std::string& module) {
-        std::size_t i = begin;
-        while (i < end) {
+    // The items of the file, and of the inline modules in it, in source
+    // order. Modules are walked with an explicit stack, so that deep nesting
+    // cannot exhaust the thread's stack.
+    void items(std::size_t first, std::size_t last) {
+        struct Body {
+            std::size_t next;  // the next item's first token
+            std::size_t end;
+            std::size_t module;  // index into modules_, or kNone at the top
+        };
+        std::vector<Body> bodies{Body{first, last, kNone}};
+        while (!bodies.empty()) {
+            Body& body = bodies.back();
+            if (body.next >= body.end) {
+                bodies.pop_back();
+                continue;
+            }
+            std::size_t i = body.next;
+            const std::size_t end = body.end;
             std::vector<Attribute> attrs;
             std::size_t item_start = i;
             while (is_punct(i, '#')) {
@@ -87,7 +101,10 @@ private:
                 i = close + 1;
             }
             // Inner attributes belong to the module, not to an item.
-            if (!attrs.empty() && attrs.back().inner) continue;
+            if (!attrs.empty() && attrs.back().inner) {
+                body.next = i;
+                continue;
+            }
             std::size_t k = i;
             if (is_ident(k, "pub")) {
                 ++k;
@@ -96,18 +113,20 @@ private:
             std::size_t next;
             if (is_ident(k, "struct") || is_ident(k, "enum") || (is_ident(k, "union") && is_any_ident(k + 1))) {
                 next = adt_end(k + 1, end);
-                derives(attrs, item_start, k, next, module);
+                derives(attrs, item_start, k, next, module_path(body.module));
+                body.next = next > body.next ? next : body.next + 1;
             } else if (is_ident(k, "mod") && is_any_ident(k + 1) && is_open(k + 2, TVR_BRACE) &&
                        close_of_[k + 2] < end) {
                 misplaced(attrs, i, close_of_[k + 2] + 1);
-                std::string inner = module.empty() ? toks_[k + 1].text : module + "::" + toks_[k + 1].text;
-                items(k + 3, close_of_[k + 2], inner);
-                next = close_of_[k + 2] + 1;
+                modules_.push_back(Module{body.module, k + 1});
+                body.next = close_of_[k + 2] + 1;
+                std::size_t inner_begin = k + 3, inner_end = close_of_[k + 2];
+                bodies.push_back(Body{inner_begin, inner_end, modules_.size() - 1});  // `body` is stale now
             } else {
                 next = other_item_end(k, end);
                 misplaced(attrs, i, next);
+                body.next = next > body.next ? next : body.next + 1;
             }
-            i = next > i ? next : i + 1;
         }
     }
 
@@ -265,8 +284,27 @@ private:
         }
     }
 
-    const SourceFile& file_;
+    // `a::b` for module `b` in `a`. Paths are built only for items that
+    // derive, so that deep nesting costs memory in proportion to its depth.
+    std::string module_path(std::size_t m) const {
+        std::vector<const std::string*> names;
+        for (; m != kNone; m = modules_[m].parent) names.push_back(&toks_[modules_[m].name].text);
+        std::string path;
+        for (std::size_t n = names.size(); n-- > 0;) {
+            if (!path.empty()) path += "::";
+            path += *names[n];
+        }
+        return path;
+    }
+
+    struct Module {
+        std::size_t parent;  // kNone at the top
+        std::size_t name;    // token index of the name
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     const std::vector<SourceToken>& toks_;
+    std::vector<Module> modules_;
     std::vector<std::size_t> close_of_;
     ScanResult result_;
 };
