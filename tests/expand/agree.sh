@@ -2,6 +2,8 @@
 # Shows that tavrin-expand and the compiler agree, so that the tool cannot
 # drift from the real derives. For every fixture of this directory:
 #
+# - each derive receives the tokens that rustc hands it (`--input`, against
+#   a stand-in proc-macro that records its input, support/input_dump.rs);
 # - its errors are what rustc prints, byte for byte;
 # - rustc's expansion of the fixture (`-Zunpretty=expanded`, with the built
 #   proc-macro and runtime) equals rustc's expansion of the file that
@@ -63,6 +65,12 @@ normalise() {
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+if ! rustc --edition 2021 --crate-type proc-macro --crate-name tavrin_derive "$here/support/input_dump.rs" \
+    -o "$scratch/libinput_dump.so" 2>"$scratch/dump.err"; then
+    cat "$scratch/dump.err" >&2
+    echo "FAILED: cannot build input_dump.rs" >&2
+    exit 1
+fi
 cd "$here"
 failed=0
 checked=0
@@ -72,6 +80,16 @@ for f in *.rs; do
     # Files that are not Rust are the tool's own business.
     ((status <= 1)) || continue
     checked=$((checked + 1))
+    rm -f "$scratch/dump.txt"
+    TAVRIN_INPUT_DUMP="$scratch/dump.txt" RUSTC_BOOTSTRAP=1 rustc --edition 2021 --crate-type lib \
+        --crate-name fixture -Zunpretty=expanded --extern tavrin_derive="$scratch/libinput_dump.so" \
+        --extern tavrin="$runtime_lib" "$f" >/dev/null 2>&1
+    touch "$scratch/dump.txt"
+    # The compiler may expand derives of different items in another order.
+    if ! diff -u <(sort "$scratch/dump.txt") <("$tool" --input "$f" | sort); then
+        echo "FAILED: $f: the tokens the tool hands a derive (+) differ from rustc's (-)" >&2
+        failed=1
+    fi
     expanded "$f" "$scratch/rustc.rs"
     if ! diff -u "$scratch/rustc.rs.err" "$scratch/tool.err"; then
         echo "FAILED: $f: the tool's errors (+) differ from rustc's (-)" >&2

@@ -25,6 +25,7 @@ cases=(
     "choice_one_item|choice.rs --item Contact"
     "enumerated|enumerated.rs"
     "nested_item_path|sequence.rs --item pkix::name::Attribute"
+    "derive_input|sequence.rs --input"
     "errors|errors.rs"
     "unterminated|unterminated.rs"
     "mismatched|mismatched.rs"

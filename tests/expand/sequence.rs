@@ -18,7 +18,7 @@ pub struct AlgorithmIdentifier {
 
 pub mod pkix {
     pub mod name {
-        /** An attribute with a "quoted" type. */
+        /** An attribute with a "quoted" type; it's a\tb. */
         #[derive(tavrin_derive::Sequence)]
         #[derive(Debug)]
         #[asn1(tag_mode = "IMPLICIT")]

@@ -40,7 +40,8 @@ const char kUsage[] =
     "\n"
     "  --item NAME    only the item NAME (or `module::NAME`)\n"
     "  --no-rustfmt   lay the code out without rustfmt, even when it is installed\n"
-    "  --inline       print the whole file, each derive replaced by its output\n";
+    "  --inline       print the whole file, each derive replaced by its output\n"
+    "  --input        print the tokens that each derive receives, one line each\n";
 
 struct Options {
     std::string path;
@@ -48,6 +49,7 @@ struct Options {
     bool item_given = false;
     bool use_rustfmt = true;
     bool inline_file = false;
+    bool input_only = false;
 };
 
 // Parses the arguments; false on a usage error.
@@ -62,6 +64,8 @@ bool parse_args(int argc, char** argv, Options& opts) {
             opts.use_rustfmt = false;
         } else if (arg == "--inline") {
             opts.inline_file = true;
+        } else if (arg == "--input") {
+            opts.input_only = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -241,6 +245,29 @@ std::string layout(const std::string& text, bool use_rustfmt) {
     return text;
 }
 
+// The derive's name and its input on one line: tokens apart, except that a
+// joint punct is written right before the next token; each group as its
+// delimiters around its tokens.
+std::string input_line(const expand::SourceFile& file, const expand::DeriveRequest& r) {
+    static const char* const open[] = {"(", "[", "{", "(/*none*/"};
+    static const char* const close[] = {")", "]", "}", "/*none*/)"};
+    std::string line = r.derive_name + " ";
+    for (std::size_t index : r.input) {
+        const expand::SourceToken& t = file.tokens[index];
+        std::uint8_t delim = t.flag <= TVR_NONE ? t.flag : static_cast<std::uint8_t>(TVR_NONE);
+        if (t.kind == TVR_OPEN) {
+            line += open[delim];
+        } else if (t.kind == TVR_CLOSE) {
+            line += close[delim];
+        } else {
+            line += t.text;
+        }
+        if (!(t.kind == TVR_PUNCT && t.flag == 1)) line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n";
+}
+
 std::string item_path(const expand::DeriveRequest& r) {
     std::string name = r.item_name.empty() ? std::string("<unnamed>") : r.item_name;
     return r.module_path.empty() ? name : r.module_path + "::" + name;
@@ -313,6 +340,11 @@ int main(int argc, char** argv) {
     }
     Expander expander(file);
     std::string out;
+    if (opts.input_only) {
+        for (const expand::DeriveRequest* r : requests) out += input_line(file, *r);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
     if (opts.inline_file) {
         // The file with our derives cut from their attributes and each
         // derive's whole output after its item.
