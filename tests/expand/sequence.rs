@@ -13,7 +13,7 @@ pub fn zero() -> u8 {
 pub struct AlgorithmIdentifier {
     pub algorithm: ObjectIdentifier,
     #[asn1(default = "zero")]
-    pub version: u8,
+    pub version: u8,// a comment right after a punct
 }
 
 pub mod pkix {

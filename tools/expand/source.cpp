@@ -138,6 +138,11 @@ bool load_source(std::string path, std::string text, SourceFile& file, LexFailur
     for (std::size_t i = 0; i < lexed.tokens.size() && i < lexed.ranges.size(); ++i) {
         file.tokens.push_back(from_core(lexed.tokens[i], lexed.ranges[i]));
         SourceToken& t = file.tokens.back();
+        // A punct right before a comment is not joint to the compiler.
+        if (t.kind == TVR_PUNCT && t.flag == 1 && t.end + 1 < file.text.size() && file.text[t.end] == '/' &&
+            (file.text[t.end + 1] == '/' || file.text[t.end + 1] == '*')) {
+            t.flag = 0;
+        }
         if (t.kind == TVR_LITERAL && from_comment(file.text, lexed.ranges[i])) {
             if (std::optional<tavrin::Literal> lit = tavrin::parse_literal(t.text)) t.text = doc_literal(lit->value);
         }
