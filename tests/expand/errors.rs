@@ -13,6 +13,22 @@ pub struct Tuple(
 );
 
 #[derive(Sequence)]
+pub struct TupleMidLine(#[asn1(type = "UTF8String")]
+    String);
+
+#[derive(Sequence)]
+pub struct LongTuple(
+    /// The first line of a long field,
+    /// the second,
+    /// the third,
+    /// the fourth,
+    /// the fifth,
+    /// the sixth,
+    #[asn1(type = "UTF8String")]
+    String,
+);
+
+#[derive(Sequence)]
 pub struct UnknownKey {
     #[asn1(type = "UTF8String")] é: String, #[asn1(colour = "1")] b: u8,
 }
