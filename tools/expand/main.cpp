@@ -147,7 +147,9 @@ public:
         tvr_output out;
         int status = tvr_derive(r.derive, input.data(), input.size(), &out);
         if (status != 0) {
-            std::string message(reinterpret_cast<const char*>(out.message), out.message_len);
+            std::string message = out.message == nullptr ? std::string("(no message)")
+                                                         : std::string(reinterpret_cast<const char*>(out.message),
+                                                                       out.message_len);
             tvr_output_free(&out);
             Diagnostic d = expand::error_at("proc-macro derive panicked", r.call_site_begin, r.call_site_end);
             d.note = "help: message: " + message;
@@ -200,7 +202,7 @@ private:
                         --start;
                     }
                 }
-                e.items.resize(e.items.size() - (i - start));
+                e.items.resize(e.items.size() - std::min(e.items.size(), i - start));
                 std::size_t close = i + 2;
                 int level = 0;
                 std::string message;

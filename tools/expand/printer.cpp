@@ -60,18 +60,12 @@ private:
 
     void write(const std::string& s, bool space_before) {
         if (at_line_start_) {
-            out_.append(4 * depth(), ' ');
+            out_.append(4 * indent_, ' ');
             at_line_start_ = false;
         } else if (space_before) {
             out_ += ' ';
         }
         out_ += s;
-    }
-
-    std::size_t depth() const {
-        std::size_t d = 0;
-        for (const Group& g : stack_) d += g.broken ? 1 : 0;
-        return d;
     }
 
     bool in_braces() const { return !stack_.empty() && stack_.back().delim == TVR_BRACE; }
@@ -201,14 +195,20 @@ private:
                 bool broken = t.flag == TVR_BRACE && !empty;
                 write(open, space_between(i));
                 stack_.push_back(Group{t.flag, attribute, broken});
-                if (broken) newline();
+                if (broken) {
+                    ++indent_;
+                    newline();
+                }
                 return;
             }
             case TVR_CLOSE: {
                 const char* close = t.flag == TVR_PAREN ? ")" : t.flag == TVR_BRACKET ? "]" : t.flag == TVR_BRACE ? "}" : "";
                 Group g = stack_.empty() ? Group{t.flag, false, false} : stack_.back();
                 if (!stack_.empty()) stack_.pop_back();
-                if (g.broken) newline();
+                if (g.broken) {
+                    --indent_;
+                    newline();
+                }
                 write(close, space_between(i) && !g.broken);
                 bool next_continues = i + 1 < toks_.size() &&
                                       (toks_[i + 1].kind == TVR_CLOSE || toks_[i + 1].kind == TVR_PUNCT ||
@@ -230,6 +230,7 @@ private:
     std::vector<Group> stack_;
     std::string out_;
     bool at_line_start_ = true;
+    std::size_t indent_ = 0;  // broken brace groups open
 };
 
 }  // namespace
