@@ -49,6 +49,13 @@ mod inner {
     }
 }
 
+/// Reported at the derive's path: the error has no tokens of its own.
+#[derive(Clone, tavrin_derive::Choice)]
+pub enum ImplicitWithoutTag {
+    #[asn1(tag_mode = "IMPLICIT")]
+    A(u8),
+}
+
 #[derive(Sequence)]
 pub struct Good {
     pub a: u8,

@@ -222,7 +222,7 @@ private:
                 d.begin = b1;
                 d.end = e2 > b1 ? e2 : e1;
                 if (t[start].span == 0 && t[i + 2].span == 0) {
-                    d.note = "note: this error originates in the derive macro `" + r.derive_name +
+                    d.note = "note: this error originates in the derive macro `" + r.derive_path +
                              "` (in Nightly builds, run with -Z macro-backtrace for more info)";
                 }
                 e.errors.push_back(std::move(d));

@@ -268,6 +268,7 @@ private:
                 DeriveRequest r;
                 r.derive = d.derive->id;
                 r.derive_name = d.derive->name;
+                for (std::size_t t = d.path_begin; t < d.path_end; ++t) r.derive_path += toks_[t].text;
                 r.item_name = name;
                 r.module_path = module;
                 r.call_site_begin = toks_[d.path_begin].begin;
