@@ -26,6 +26,7 @@ cases=(
     "enumerated|enumerated.rs"
     "nested_item_path|sequence.rs --item pkix::name::Attribute"
     "derive_input|sequence.rs --input"
+    "shapes|shapes.rs"
     "errors|errors.rs"
     "unterminated|unterminated.rs"
     "mismatched|mismatched.rs"
