@@ -113,7 +113,7 @@ private:
             std::size_t next;
             if (is_ident(k, "struct") || is_ident(k, "enum") || (is_ident(k, "union") && is_any_ident(k + 1))) {
                 next = adt_end(k + 1, end);
-                derives(attrs, item_start, k, next, module_path(body.module));
+                derives(attrs, item_start, k, next, body.module);
                 body.next = next > body.next ? next : body.next + 1;
             } else if (is_ident(k, "mod") && is_any_ident(k + 1) && is_open(k + 2, TVR_BRACE) &&
                        close_of_[k + 2] < end) {
@@ -248,11 +248,17 @@ private:
     }
 
     void derives(const std::vector<Attribute>& attrs, std::size_t item_start, std::size_t keyword,
-                 std::size_t item_end, const std::string& module) {
+                 std::size_t item_end, std::size_t module_index) {
         std::string name = is_any_ident(keyword + 1) ? toks_[keyword + 1].text : std::string();
+        std::string module;
+        bool module_known = false;
         for (std::size_t n = 0; n < attrs.size(); ++n) {
             std::vector<OurDerive> ours = our_derives(attrs[n]);
             if (ours.empty()) continue;
+            if (!module_known) {
+                module = module_path(module_index);
+                module_known = true;
+            }
             // Every derive attribute up to this one has been expanded and
             // removed by the time these derives run.
             std::vector<bool> dropped(item_end - item_start, false);
