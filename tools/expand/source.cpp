@@ -127,7 +127,7 @@ bool load_source(std::string path, std::string text, SourceFile& file, LexFailur
     std::string lexed_text = file.text;
     for (std::size_t i = 0; i < skip; ++i) lexed_text[i] = ' ';
 
-    tavrin::LexResult lexed = tavrin::lex(lexed_text, 1, tavrin::SpanMode::Sequential);
+    tavrin::LexResult lexed = tavrin::lex(lexed_text);
     if (!lexed.ok) {
         failure.message = lexed.message;
         failure.offset = lexed.offset;
