@@ -105,6 +105,12 @@ fi
 section "cargo test (a user crate)"
 step "cargo test (a user crate)" env CARGO_TARGET_DIR="$root/target/user" \
     cargo test --offline --manifest-path tests/user_crate/Cargo.toml
+# tavrin-expand against the compiler: the same errors, and the same tokens
+# as the derives give inside rustc (needs rustc; skipped without it).
+if [ -x target/cmake/plain/tavrin-expand ]; then
+    section "tavrin-expand agrees with rustc"
+    step "tavrin-expand agrees with rustc" bash tests/expand/agree.sh target/cmake/plain/tavrin-expand
+fi
 
 section "cargo doc"
 step "cargo doc (tavrin_derive)" env RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps -q

@@ -1,0 +1,3 @@
+pub struct S {
+    a: (u8, ],
+}

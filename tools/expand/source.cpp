@@ -1,0 +1,153 @@
+#include "source.hpp"
+
+#include <optional>
+
+#include "abi.h"
+#include "syntax/lexer.hpp"
+#include "syntax/literal.hpp"
+
+namespace expand {
+namespace {
+
+std::uint8_t delim_flag(tavrin::Delim d) {
+    switch (d) {
+        case tavrin::Delim::Paren: return TVR_PAREN;
+        case tavrin::Delim::Bracket: return TVR_BRACKET;
+        case tavrin::Delim::Brace: return TVR_BRACE;
+        case tavrin::Delim::None: return TVR_NONE;
+    }
+    return TVR_NONE;
+}
+
+// The one place that reads the core's token records.
+SourceToken from_core(const tavrin::Token& t, const tavrin::SourceRange& range) {
+    SourceToken out;
+    out.begin = range.begin;
+    out.end = range.end;
+    switch (t.kind) {
+        case tavrin::TokenKind::Ident: out.kind = TVR_IDENT; break;
+        case tavrin::TokenKind::Punct:
+            out.kind = TVR_PUNCT;
+            out.flag = t.joint ? 1 : 0;
+            break;
+        case tavrin::TokenKind::Literal: out.kind = TVR_LITERAL; break;
+        case tavrin::TokenKind::Open:
+            out.kind = TVR_OPEN;
+            out.flag = delim_flag(t.delim);
+            break;
+        case tavrin::TokenKind::Close:
+            out.kind = TVR_CLOSE;
+            out.flag = delim_flag(t.delim);
+            break;
+    }
+    out.text = std::string(t.text);
+    return out;
+}
+
+// The string literal the compiler makes of a doc comment's text: each
+// character escaped as `char::escape_debug` does, so quotes of both kinds
+// too. (Non-ASCII characters are kept as they are; the compiler also escapes
+// the unprintable ones among them.)
+std::string doc_literal(const std::string& value) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char ch : value) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\'': out += "\\'"; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\0': out += "\\0"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out += "\\u{";
+                    if (c >= 0x10) out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                    out += '}';
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// Whether the token at `range` comes from a doc comment: its bytes start a
+// comment.
+bool from_comment(const std::string& text, const tavrin::SourceRange& range) {
+    return range.begin + 1 < text.size() && text[range.begin] == '/' &&
+           (text[range.begin + 1] == '/' || text[range.begin + 1] == '*');
+}
+
+}  // namespace
+
+LinePosition SourceFile::position(std::size_t offset) const {
+    if (offset > text.size()) offset = text.size();
+    // The last line that starts at or before `offset`.
+    std::size_t lo = 0, hi = line_starts.size();
+    while (hi - lo > 1) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (line_starts[mid] <= offset) lo = mid; else hi = mid;
+    }
+    LinePosition pos;
+    pos.line = lo + 1;
+    for (std::size_t i = line_starts[lo]; i < offset; ++i) {
+        // Count characters, not UTF-8 continuation bytes.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++pos.column;
+    }
+    return pos;
+}
+
+std::string SourceFile::line_text(std::size_t line) const {
+    if (line == 0 || line > line_starts.size()) return std::string();
+    std::size_t begin = line_starts[line - 1];
+    std::size_t end = line < line_starts.size() ? line_starts[line] : text.size();
+    while (end > begin && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool load_source(std::string path, std::string text, SourceFile& file, LexFailure& failure) {
+    file.path = std::move(path);
+    file.text = std::move(text);
+    file.line_starts.assign(1, 0);
+    for (std::size_t i = 0; i < file.text.size(); ++i) {
+        if (file.text[i] == '\n') file.line_starts.push_back(i + 1);
+    }
+    // A byte order mark and a `#!` line (not `#![`) are no tokens to rustc.
+    std::size_t skip = 0;
+    if (file.text.compare(0, 3, "\xEF\xBB\xBF") == 0) skip = 3;
+    if (file.text.compare(skip, 2, "#!") == 0 && file.text.compare(skip, 3, "#![") != 0) {
+        std::size_t eol = file.text.find('\n', skip);
+        skip = eol == std::string::npos ? file.text.size() : eol;
+    }
+    // Blank out what is skipped, so that offsets stay those of the file.
+    std::string lexed_text = file.text;
+    for (std::size_t i = 0; i < skip; ++i) lexed_text[i] = ' ';
+
+    tavrin::LexResult lexed = tavrin::lex(lexed_text);
+    if (!lexed.ok) {
+        failure.message = lexed.message;
+        failure.offset = lexed.offset;
+        return false;
+    }
+    file.tokens.clear();
+    file.tokens.reserve(lexed.tokens.size());
+    for (std::size_t i = 0; i < lexed.tokens.size() && i < lexed.ranges.size(); ++i) {
+        file.tokens.push_back(from_core(lexed.tokens[i], lexed.ranges[i]));
+        SourceToken& t = file.tokens.back();
+        // A punct right before a comment is not joint to the compiler.
+        if (t.kind == TVR_PUNCT && t.flag == 1 && t.end + 1 < file.text.size() && file.text[t.end] == '/' &&
+            (file.text[t.end + 1] == '/' || file.text[t.end + 1] == '*')) {
+            t.flag = 0;
+        }
+        if (t.kind == TVR_LITERAL && from_comment(file.text, lexed.ranges[i])) {
+            if (std::optional<tavrin::Literal> lit = tavrin::parse_literal(t.text)) t.text = doc_literal(lit->value);
+        }
+    }
+    return true;
+}
+
+}  // namespace expand
