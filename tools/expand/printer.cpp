@@ -211,7 +211,7 @@ private:
                 }
                 write(close, space_between(i) && !g.broken);
                 bool next_continues = i + 1 < toks_.size() &&
-                                      (toks_[i + 1].kind == TVR_CLOSE || toks_[i + 1].kind == TVR_PUNCT ||
+                                      (toks_[i + 1].kind == TVR_CLOSE || (toks_[i + 1].kind == TVR_PUNCT && !punct(toks_[i + 1], '#')) ||
                                        (toks_[i + 1].kind == TVR_IDENT && toks_[i + 1].text == "else"));
                 if ((g.broken && (stack_.empty() || in_braces()) && !next_continues) ||
                     (g.attribute && (stack_.empty() || in_braces()))) {
