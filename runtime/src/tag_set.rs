@@ -103,7 +103,11 @@ const fn bit(tag: Tag) -> Option<u32> {
         #[allow(unreachable_patterns)]
         _ => return None,
     };
-    Some(class * 32 + number as u32)
+    // 32 numbers a class: a higher number (the multi-octet form) is unknown.
+    if number >= 32 {
+        return None;
+    }
+    Some(class * 32 + number)
 }
 
 /// The tags with which values of a type appear where it is decoded: those its
@@ -168,6 +172,20 @@ mod tests {
                 assert_eq!(TagSet::of(a).intersects(TagSet::of(b)), same, "{a} and {b}");
             }
         }
+    }
+
+    #[test]
+    fn high_tag_numbers_are_unknown_not_another_class() {
+        // A multi-octet number must not land on a low number of the next
+        // class, nor overflow: such tags are unknown and never clash.
+        for number in [32, 40, 64, 95, u32::MAX] {
+            let universal = Tag::Universal { constructed: false, number: TagNumber::new(number) };
+            let application = Tag::Application { constructed: true, number: TagNumber::new(number) };
+            assert_eq!(TagSet::of(universal), TagSet::NONE, "{universal}");
+            assert_eq!(TagSet::of(application), TagSet::NONE, "{application}");
+        }
+        let app8 = Tag::Application { constructed: false, number: TagNumber::new(8) };
+        assert!(!TagSet::of(app8).intersects(TagSet::of(Tag::Universal { constructed: false, number: TagNumber::new(40) })));
     }
 
     #[test]

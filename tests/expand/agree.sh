@@ -46,20 +46,27 @@ expanded() { # file, output
 }
 
 # Drops what the compiler's own derives generate (items marked
-# `#[automatically_derived]`, which the tool leaves to the compiler and the
-# compiler places before or after ours), blank lines and runs of blanks.
+# `#[automatically_derived]` that name no runtime path: the tool leaves them to
+# the compiler, which places them before or after ours), blank lines and runs
+# of blanks. Attributes are printed from their tokens, so a path in one may
+# come out as `a :: b`.
 normalise() {
     awk '
         function braces(s,   o, c) { o = gsub(/\{/, "{", s); c = gsub(/\}/, "}", s); return o - c }
-        skip == 0 && /^ *#\[automatically_derived\]$/ { skip = 1; depth = 0; opened = 0; next }
+        function emit(s) { gsub(/[ \t]+/, " ", s); gsub(/ :: /, "::", s); sub(/^ /, "", s); sub(/ $/, "", s); if (s != "") print s }
+        skip == 0 && /^ *#\[automatically_derived\]$/ { skip = 1; depth = 0; opened = 0; buf = $0; next }
         skip == 1 {
+            buf = buf "\n" $0
             if ($0 ~ /^ *#\[/ && depth == 0 && !opened) next
             depth += braces($0)
             if ($0 ~ /\{/) opened = 1
-            if ((opened && depth == 0) || (!opened && $0 ~ /;$/)) skip = 0
+            if ((opened && depth == 0) || (!opened && $0 ~ /;$/)) {
+                skip = 0
+                if (buf ~ /::tavrin::/) { n = split(buf, lines, "\n"); for (i = 1; i <= n; i++) emit(lines[i]) }
+            }
             next
         }
-        { gsub(/[ \t]+/, " "); sub(/^ /, ""); sub(/ $/, ""); if ($0 != "") print }
+        { emit($0) }
     '
 }
 
