@@ -330,7 +330,7 @@ TokenStream default_or_present(const TokenStream& present, std::string_view bind
     }
     return quote(
         "$present.map(|$name| if $value == $default() {"
-        "    Err(@ErrorKind::DefaultEncoded { tag: @Tagged::tag(&$name) })"
+        "    Err(@Error::default_encoded(reader, &$name))"
         "} else {"
         "    Ok($value)"
         "}).transpose()?.unwrap_or_else(|| $default())",

@@ -344,8 +344,7 @@ fn faulty_bytes_fail_at_their_offset() {
     }
 
     // A v1 certificate that writes its version, v1, which DER leaves out as
-    // the DEFAULT: either the decoder rejects it, or it decodes and
-    // re-encodes without those five bytes; the row fails at them either way.
+    // the DEFAULT: the decoder rejects it at those five bytes.
     let pem = std::fs::read_to_string(dir.0.join("v1.pem")).unwrap();
     let v1 = pkix::pem::blocks(&pem).remove(0).der.unwrap();
     assert_eq!((v1[0], v1[1], v1[4], v1[5]), (0x30, 0x82, 0x30, 0x82), "two-byte lengths");
@@ -357,13 +356,8 @@ fn faulty_bytes_fail_at_their_offset() {
     explicit.splice(8..8, [0xA0, 0x03, 0x02, 0x01, 0x00]);
     let row = pkix::check(&Object { source: "explicit v1".into(), kind: Some(Kind::Certificate), der: Ok(explicit) });
     let failure = row.result.unwrap_err();
-    if failure.decoded {
-        assert!(failure.reason.contains("not in DER form"), "{failure:?}");
-        assert_eq!(failure.offset, Some(8));
-    } else {
-        assert!(failure.reason.contains("DEFAULT"), "{failure:?}");
-        assert!(failure.offset.is_some_and(|at| (8..=13).contains(&at)), "{failure:?}");
-    }
+    assert!(!failure.decoded && failure.reason.contains("DEFAULT"), "{failure:?}");
+    assert_eq!(failure.offset, Some(8), "{failure:?}");
 
     // A certificate cut short, and PEM that is not base64.
     let row =

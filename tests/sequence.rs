@@ -546,6 +546,11 @@ fn nested_sequences_and_collections() {
     let sides = ErrorKind::DefaultEncoded { tag: Tag::ContextSpecific { constructed: true, number: TagNumber::N0 } };
     rejects::<Shape>(&hex("30 07 | A0 02 30 00 | 02 01 01"), sides);
     rejects::<Shape>(&hex("30 0B | 30 06 02 01 00 02 01 00 | 02 01 01"), ErrorKind::DefaultEncoded { tag: Tag::Sequence });
+    // Reported where the component starts.
+    for (der, at) in [("30 0B | 30 06 02 01 00 02 01 00 | 02 01 01", 2), ("30 0F | 30 06 02 01 01 02 01 FF | A0 02 30 00 | 02 01 01", 10)] {
+        let err = Shape::from_der(&hex(der)).unwrap_err();
+        assert_eq!(err.position(), Some(Length::new(at)), "{der}: {err}");
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 use core::fmt;
 
-use crate::{Length, Tag};
+use crate::{Encode, Length, Reader, Tag, Tagged};
 
 /// Result type of every fallible operation of this crate.
 pub type Result<T> = core::result::Result<T, Error>;
@@ -34,6 +34,15 @@ impl Error {
     /// Byte offset into the decoder's input where the fault was found, if known.
     pub const fn position(&self) -> Option<Length> {
         self.position
+    }
+
+    /// The error of a SEQUENCE component that `reader` has just read and that
+    /// holds its DEFAULT value, which DER leaves out: named by the
+    /// component's tag and positioned at its first byte.
+    pub fn default_encoded<'a, R: Reader<'a>, T: Encode + Tagged>(reader: &R, component: &T) -> Self {
+        let end = reader.position();
+        let start = component.encoded_len().and_then(|len| end.checked_sub(len)).unwrap_or(end);
+        Error::at(ErrorKind::DefaultEncoded { tag: component.tag() }, start)
     }
 
     /// This error, given `position` unless it already has one. Readers call

@@ -362,12 +362,12 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         // moved out of `&self` as `Some(self.x)` would be, so that types that
         // are not `Copy` compile.
         {"", R"~(#[asn1(default = "f")])~", "T", "let x = Option::<T>::decode(reader)?"
-         ".map(|value| if value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());",
+         ".map(|value| if value == f() { Err(::tavrin::Error::default_encoded(reader, &value)) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(default = "Vec::new")])~", "Vec<u8>",
          "let x = Option::<Vec<u8>>::decode(reader)?"
-         ".map(|value| if value == Vec::new() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| Vec::new());",
+         ".map(|value| if value == Vec::new() { Err(::tavrin::Error::default_encoded(reader, &value)) } else { Ok(value) }).transpose()?.unwrap_or_else(|| Vec::new());",
          "{ let default_value: Vec<u8> = Vec::new(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(context_specific = "0")])~", "T",
@@ -386,7 +386,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         // same check: no `Option::<...>` replacement, no second semicolon.
         {"", R"~(#[asn1(context_specific = "2", default = "f")])~", "T",
          "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N2)?"
-         ".map(|cs| if cs.value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&cs) }) } else { Ok(cs.value) }).transpose()?.unwrap_or_else(|| f());",
+         ".map(|cs| if cs.value == f() { Err(::tavrin::Error::default_encoded(reader, &cs)) } else { Ok(cs.value) }).transpose()?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }) } }"},
@@ -449,7 +449,7 @@ TEST(SequenceField, BuildersApplyStepsInPlace) {
     dec.apply_asn1_type(false);
     dec.apply_default(f, ty);  // replaces whatever was built
     EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident), "let x = Option::<T>::decode(reader)?"
-                                                                   ".map(|value| if value == f() { Err(::tavrin::ErrorKind::DefaultEncoded { tag: ::tavrin::Tagged::tag(&value) }) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());"));
+                                                                   ".map(|value| if value == f() { Err(::tavrin::Error::default_encoded(reader, &value)) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());"));
 
     LowerFieldEncoder enc(ident);
     enc.apply_asn1_type(Asn1Type::UtcTime, false);
