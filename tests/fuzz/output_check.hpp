@@ -10,7 +10,8 @@
 // - Every token is one the compiler accepts back: an identifier, punctuation
 //   or literal the Rust layer can rebuild without panicking. Identifiers and
 //   literals not copied from the input are checked against the language's
-//   rules (ASCII identifiers, well-formed literals).
+//   rules (ASCII identifiers, well-formed literals); a made name with
+//   non-ASCII characters is left to the Rust layer, which asks the compiler.
 // - Every span id is the call site or an input span; groups are balanced;
 //   the same input gives the same output.
 //
@@ -94,6 +95,19 @@ inline bool valid_ascii_ident(std::string_view s) {
         for (const char* w : {"crate", "self", "super", "Self", "_"})
             if (s == w) return false;
     }
+    return true;
+}
+
+// A name with non-ASCII characters: the Rust layer has the compiler check
+// it and turns a refusal into a compile error, so it only needs to be UTF-8
+// whose ASCII part could belong to an identifier.
+inline bool plausible_unicode_ident(std::string_view s) {
+    if (s.size() > 2 && s.substr(0, 2) == "r#") s.remove_prefix(2);
+    bool unicode = false;
+    for (char c : s) unicode |= static_cast<unsigned char>(c) >= 0x80;
+    if (!unicode || !valid_utf8(s) || (s[0] >= '0' && s[0] <= '9')) return false;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x80 && !ascii_ident_continue(static_cast<unsigned char>(c))) return false;
     return true;
 }
 
@@ -198,9 +212,9 @@ inline bool valid_literal(std::string_view s) {
         if (radix == 10 && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
             std::size_t j = i + 1;
             if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-            std::size_t d = j;
-            while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '_')) ++j;
-            if (j == d) return false;
+            bool exponent_digits = false;
+            while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '_')) exponent_digits |= s[j++] != '_';
+            if (!exponent_digits) return false;
             i = j;
         }
         return valid_suffix(s.substr(i));
@@ -388,7 +402,7 @@ inline std::string check_output(const tvr_token* in, std::size_t len, const Call
             case TVR_IDENT:
                 // Copied identifiers are the compiler's own; made ones must
                 // be valid, since rebuilding an invalid one panics.
-                if (!valid_ascii_ident(t.text) && !idents.count(t.text))
+                if (!valid_ascii_ident(t.text) && !plausible_unicode_ident(t.text) && !idents.count(t.text))
                     return "invalid identifier `" + t.text + "`" + at;
                 break;
             case TVR_PUNCT:
