@@ -26,7 +26,7 @@ out="$root/target/fuzz"
 mkdir -p "$out"
 
 fuzzer_lib=$(ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | sort -V | tail -1)
-cxx_flags=(-std=c++17 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -Isrc)
+cxx_flags=(-std=c++17 -g -O2 -fsanitize=address,undefined -fno-sanitize-recover=undefined -Isrc)
 
 # The core, compiled once with the fuzzer's instrumentation; objects are
 # rebuilt when their source or any header changed.

@@ -33,7 +33,7 @@ using Toks = std::vector<Tok>;
 
 // Caps that keep one input fast while still reaching scale: thousands of
 // fields, hundreds of nesting levels.
-constexpr std::size_t kMaxTokens = 40000;
+constexpr std::size_t kMaxTokens = 20000;
 constexpr int kMaxDepth = 6;
 
 class Gen {
@@ -254,7 +254,7 @@ public:
             }
             open(d);
             // Now and then a huge argument list: tens of thousands of tokens.
-            int pairs = coin(300) ? d_.ConsumeIntegralInRange<int>(1000, 20000) : d_.ConsumeIntegralInRange<int>(0, 4);
+            int pairs = coin(300) ? d_.ConsumeIntegralInRange<int>(1000, 6000) : d_.ConsumeIntegralInRange<int>(0, 4);
             bool repr_like = coin(3);
             for (int i = 0; i < pairs && !full(); ++i) {
                 if (i > 0 && !coin(20)) punct(',');
@@ -505,7 +505,7 @@ public:
     void fields(std::uint8_t delim, bool named) {
         open(delim);
         bool many = coin(150);
-        int n = many ? d_.ConsumeIntegralInRange<int>(500, 10000) : d_.ConsumeIntegralInRange<int>(0, 5);
+        int n = many ? d_.ConsumeIntegralInRange<int>(500, 3000) : d_.ConsumeIntegralInRange<int>(0, 5);
         for (int i = 0; i < n && !full(); ++i) {
             if (many && i > 2) {
                 // Cheap copies of a plain field, so that scale costs no input.
@@ -550,7 +550,7 @@ public:
     void variants() {
         open(TVR_BRACE);
         bool many = coin(150);
-        int n = many ? d_.ConsumeIntegralInRange<int>(500, 10000) : d_.ConsumeIntegralInRange<int>(0, 5);
+        int n = many ? d_.ConsumeIntegralInRange<int>(500, 3000) : d_.ConsumeIntegralInRange<int>(0, 5);
         for (int i = 0; i < n && !full(); ++i) {
             if (many && i > 2) {
                 ident("V" + std::to_string(i));

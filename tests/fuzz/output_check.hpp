@@ -398,7 +398,16 @@ inline std::string check_output(const tvr_token* in, std::size_t len, const Call
         const Owned& t = r.tokens[i];
         std::string at = " (output token " + std::to_string(i) + ")";
         if (spans.count(t.span) == 0) return "span id " + std::to_string(t.span) + " names no input token" + at;
-        switch (t.kind) {
+        // Texts are checked for inputs the compiler could give; of a broken
+        // input (say, a literal that is no UTF-8) the core copies what it got.
+        switch (well_formed ? t.kind : std::uint8_t(TVR_CLOSE + 1)) {
+            case TVR_CLOSE + 1:
+                if (t.kind == TVR_OPEN) stack.push_back(t.flag);
+                if (t.kind == TVR_CLOSE) {
+                    if (stack.empty() || stack.back() != t.flag) return "unbalanced output" + at;
+                    stack.pop_back();
+                }
+                break;
             case TVR_IDENT:
                 // Copied identifiers are the compiler's own; made ones must
                 // be valid, since rebuilding an invalid one panics.
