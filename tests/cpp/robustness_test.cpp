@@ -8,6 +8,7 @@
 
 #include "../fuzz/output_check.hpp"
 #include "support.hpp"
+#include "syntax/quote.hpp"
 
 namespace tavrin {
 namespace {
@@ -114,6 +115,23 @@ TEST(Robustness, DefaultPathTokensTheCompilerRefuses) {
         tavrin_check::CallResult r = tavrin_check::call(TVR_SEQUENCE, flat.data(), flat.size());
         EXPECT_TRUE(tavrin_check::is_ident(r.tokens.at(0), "impl")) << r.tokens.at(8).text;
     }
+}
+
+// Emitters quote into one stream once per field; if each call reserved just
+// what it needs, every call would copy the whole stream (10,000 fields took
+// seconds). The stream must grow geometrically.
+TEST(Robustness, QuotingIntoOneStreamGrowsItGeometrically) {
+    TokenStream out;
+    TokenStream hole{make_ident("x")};
+    int growths = 0;
+    std::size_t capacity = out.capacity();
+    for (int i = 0; i < 10000; ++i) {
+        quote_into(out, "$x.encode(writer)?;", {{"x", hole}});
+        if (out.capacity() != capacity) ++growths;
+        capacity = out.capacity();
+    }
+    EXPECT_EQ(out.size(), 10000u * 8u);
+    EXPECT_LE(growths, 40);
 }
 
 // The checker itself: the literal forms it must tell apart.
