@@ -128,7 +128,8 @@ for t in "${targets[@]}"; do
     seed "$t" "$corpus"
     # Counters off: loop trip counts would fill the corpus with ever larger
     # inputs and slow every later execution.
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+    TAVRIN_FUZZ_SLOWEST="$out/$t.slowest" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
         "$out/$t" -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 -use_counters=0 \
         -print_final_stats=1 -artifact_prefix="$out/$t." "$corpus" >"$log" 2>&1
     rc=$?

@@ -747,8 +747,18 @@ std::string render(const std::vector<tavrin_check::Owned>& tokens, std::size_t l
 double g_slowest_ms = 0;
 std::size_t g_slowest_tokens = 0;
 
+std::vector<std::uint8_t> g_slowest_input;
+
+// At exit: the time of the slowest input, which is kept in the file that
+// TAVRIN_FUZZ_SLOWEST names, if set, for a closer look.
 void report_slowest() {
     std::fprintf(stderr, "slowest input: %.1f ms (%zu tokens)\n", g_slowest_ms, g_slowest_tokens);
+    if (const char* path = std::getenv("TAVRIN_FUZZ_SLOWEST")) {
+        if (std::FILE* f = std::fopen(path, "wb")) {
+            std::fwrite(g_slowest_input.data(), 1, g_slowest_input.size(), f);
+            std::fclose(f);
+        }
+    }
 }
 
 void run(const Toks& item) {
@@ -780,19 +790,31 @@ void run(const Toks& item) {
     }
 }
 
+void run_input(const std::uint8_t* data, std::size_t size);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    double slowest = g_slowest_ms;
+    run_input(data, size);
+    if (g_slowest_ms > slowest) g_slowest_input.assign(data, data + size);
+    return 0;
+}
+
+namespace {
+
+void run_input(const std::uint8_t* data, std::size_t size) {
     std::string_view all(reinterpret_cast<const char*>(data), size);
     std::size_t nul = all.find('\0');
     if (nul != std::string_view::npos) {
         FuzzedDataProvider choices(data + nul + 1, size - nul - 1);
         for (Toks& item : items_of(all.substr(0, nul))) run(edit(std::move(item), choices));
-        return 0;
+        return;
     }
     FuzzedDataProvider d(data, size);
     Gen g(d);
     g.item();
     run(g.out);
-    return 0;
 }
+
+}  // namespace
