@@ -6,8 +6,9 @@
 #   bash scripts/test.sh
 #
 # Environment: JOBS (parallelism, default: all cores), TAVRIN_SKIP_SANITIZE=1
-# (skip the sanitizer build), TAVRIN_UI_SOURCE=debian|crates-io (skip the
-# probe that decides where trybuild comes from).
+# (skip the sanitizer build), TAVRIN_FUZZ_SECONDS (per fuzz target, default
+# 25), TAVRIN_SKIP_FUZZ=1, TAVRIN_UI_SOURCE=debian|crates-io (skip the probe
+# that decides where trybuild comes from).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -76,20 +77,13 @@ if [ "${TAVRIN_SKIP_SANITIZE:-0}" != 1 ]; then
 fi
 
 # --- Fuzzing ----------------------------------------------------------------
-# A short run of the fuzz target over the seed corpus: the core must never
-# crash on any input. Needs clang with libFuzzer (Debian: clang,
-# libclang-rt-dev); skipped without it.
-if command -v clang++ >/dev/null && [ "${TAVRIN_SKIP_FUZZ:-0}" != 1 ]; then
-    section "Fuzzing the core (${TAVRIN_FUZZ_SECONDS:-30} s)"
-    mkdir -p target/fuzz
-    if clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-        $(find src -name '*.cpp') tests/fuzz/fuzz_derive.cpp -o target/fuzz/fuzz_derive 2>target/fuzz/build.log; then
-        rm -rf target/fuzz/corpus && cp -r tests/fuzz/corpus target/fuzz/corpus
-        step "fuzz" target/fuzz/fuzz_derive -max_total_time="${TAVRIN_FUZZ_SECONDS:-30}" -max_len=1024 \
-            -print_final_stats=1 target/fuzz/corpus
-    else
-        echo "clang cannot build fuzz targets here (see target/fuzz/build.log): skipped"
-    fi
+# Short runs of every fuzz target (scripts/fuzz.sh): the core and the runtime
+# must never crash, and the core's output must keep its properties. Each
+# target's output goes to target/fuzz/<target>.log; one line per target here.
+# Needs clang with libFuzzer (Debian: clang, libclang-rt-dev); skipped without.
+if [ "${TAVRIN_SKIP_FUZZ:-0}" != 1 ]; then
+    section "Fuzzing (${TAVRIN_FUZZ_SECONDS:-25} s per target)"
+    step "fuzz" env JOBS="$jobs" bash scripts/fuzz.sh "${TAVRIN_FUZZ_SECONDS:-25}"
 fi
 
 # --- Rust -------------------------------------------------------------------
@@ -145,7 +139,11 @@ fi
 section "UI tests (trybuild)"
 ui_source="${TAVRIN_UI_SOURCE:-}"
 if [ -z "$ui_source" ]; then
-    if timeout 10 cargo search --limit 1 trybuild >/dev/null 2>&1; then
+    # A plain TCP connection first: with no network it fails at once, where
+    # cargo would retry for seconds. Behind a proxy only cargo can tell.
+    if { [ -n "${HTTPS_PROXY:-${https_proxy:-}}" ] ||
+        timeout 3 bash -c 'exec 3<>/dev/tcp/index.crates.io/443' 2>/dev/null; } &&
+        timeout 10 cargo search --limit 1 trybuild >/dev/null 2>&1; then
         ui_source=crates-io
     else
         ui_source=debian

@@ -73,6 +73,22 @@ Error duplicate(const AttrNameValue& pair, std::string_view key) {
     return pair.error("duplicate ASN.1 `" + std::string(key) + "` attribute");
 }
 
+// A literal that the compiler lexes as one: it decodes, its suffix is ASCII,
+// and a decimal number has no exponent without digits (`1e`, `1e_u8`).
+bool well_formed_literal(std::string_view text) {
+    std::optional<Literal> lit = parse_literal(text);
+    if (!lit) return false;
+    for (char c : lit->suffix)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    const std::string& v = lit->value;
+    bool number = lit->kind == LiteralKind::Integer || lit->kind == LiteralKind::Float;
+    bool prefixed = v.size() > 1 && v[0] == '0' && (v[1] == 'x' || v[1] == 'o' || v[1] == 'b');
+    if (!number || prefixed) return true;
+    if (!lit->suffix.empty() && (lit->suffix[0] == 'e' || lit->suffix[0] == 'E')) return false;
+    std::size_t e = v.find_first_of("eE");
+    return e == std::string::npos || v.find_first_of("0123456789", e) != std::string::npos;
+}
+
 // Reads the `default` string as exactly one path, each token given the
 // literal's span.
 Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
@@ -83,6 +99,19 @@ Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
     if (lit && !lit->suffix.empty()) return fail("unexpected suffix `" + lit->suffix + "` on string literal");
     LexResult lexed = lex(pair.value_string, pair.value.span);
     if (!lexed.ok) return fail(lexed.message);
+    // Our lexer finds token boundaries only; what the compiler would refuse
+    // to take back must be refused here, or rebuilding the output fails.
+    for (const Token& t : lexed.tokens) {
+        if (t.kind == TokenKind::Ident && t.text.size() > 2 && t.text.compare(0, 2, "r#") == 0) {
+            std::string_view name = std::string_view(t.text).substr(2);
+            for (std::string_view word : {"crate", "self", "super", "Self", "_"}) {
+                if (name == word) return fail("`" + std::string(name) + "` cannot be a raw identifier");
+            }
+        }
+        if (t.kind == TokenKind::Literal && !well_formed_literal(t.text)) {
+            return fail("invalid literal `" + t.text + "`");
+        }
+    }
     const Token* p = lexed.tokens.data();
     const Token* end = p + lexed.tokens.size();
     Result<TokenStream> path = parse_path(&p, end);

@@ -699,10 +699,10 @@ fn rebuild(tokens: &[TvrToken], spans: &[Span]) -> TokenStream {
             .unwrap_or_else(|_| panic!("tavrin_derive: internal error: token text is not UTF-8"));
         let span = span_of(token.span);
         let tree = match token.kind {
-            TVR_IDENT => TokenTree::Ident(match text.strip_prefix("r#") {
-                Some(name) => Ident::new_raw(name, span),
-                None => Ident::new(text, span),
-            }),
+            TVR_IDENT => match ident(text, span) {
+                Some(ident) => TokenTree::Ident(ident),
+                None => return compile_error(&format!("`{text}` is not a valid identifier"), span),
+            },
             TVR_PUNCT => {
                 let mut chars = text.chars();
                 let (Some(c), None) = (chars.next(), chars.next()) else {
@@ -748,6 +748,45 @@ fn rebuild(tokens: &[TvrToken], spans: &[Span]) -> TokenStream {
         panic!("tavrin_derive: internal error: unbalanced output (unclosed group)");
     }
     stack.pop().unwrap().2.into_iter().collect()
+}
+
+/// An identifier as the core wrote it, or nothing when the compiler refuses
+/// it. The core copies names unchecked, from the input (which the compiler
+/// checked) and from strings such as a `default` path (which nobody did);
+/// the compiler's check is `Ident::new`, which panics, so its panic is
+/// caught here and becomes a compile error at the name.
+fn ident(text: &str, span: Span) -> Option<Ident> {
+    let make = || match text.strip_prefix("r#") {
+        Some(name) => Ident::new_raw(name, span),
+        None => Ident::new(text, span),
+    };
+    std::panic::catch_unwind(make).ok()
+}
+
+/// `::core::compile_error! { "message" }` at `span`, the whole output.
+fn compile_error(message: &str, span: Span) -> TokenStream {
+    let mut colon = Punct::new(':', Spacing::Joint);
+    colon.set_span(span);
+    let mut colon2 = Punct::new(':', Spacing::Alone);
+    colon2.set_span(span);
+    let mut bang = Punct::new('!', Spacing::Alone);
+    bang.set_span(span);
+    let mut literal = Literal::string(message);
+    literal.set_span(span);
+    let mut body = Group::new(Delimiter::Brace, TokenTree::Literal(literal).into());
+    body.set_span(span);
+    [
+        TokenTree::Punct(colon.clone()),
+        TokenTree::Punct(colon2.clone()),
+        TokenTree::Ident(Ident::new("core", span)),
+        TokenTree::Punct(colon),
+        TokenTree::Punct(colon2),
+        TokenTree::Ident(Ident::new("compile_error", span)),
+        TokenTree::Punct(bang),
+        TokenTree::Group(body),
+    ]
+    .into_iter()
+    .collect()
 }
 
 /// A literal as the core wrote it. A negative number that the compiler will

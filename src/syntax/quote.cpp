@@ -1,5 +1,6 @@
 #include "syntax/quote.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "syntax/error.hpp"
@@ -35,7 +36,9 @@ static void expand(TokenStream& out, std::string_view text, const Hole* holes_be
     TokenStream& t = lexed.tokens;
     std::size_t size = out.size() + t.size();
     for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
-    out.reserve(size);
+    // Geometric growth: emitters quote into one stream field after field,
+    // and reserving the exact size each time would copy it on every call.
+    if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].is_punct('$') && i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident) {
             const Hole* hole = nullptr;

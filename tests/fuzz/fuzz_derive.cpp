@@ -2,8 +2,11 @@
 // an item, and as a raw token array through the C ABI, as a broken Rust layer
 // or a compiler with unusual token streams might hand it over. Every derive
 // must return tokens or a failure status, and never crash.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +39,30 @@ std::vector<tvr_token> to_abi(const tavrin::TokenStream& s) {
     return flat;
 }
 
+double g_slowest_ms = 0;
+size_t g_slowest_size = 0;
+
+void report_slowest() { std::fprintf(stderr, "slowest input: %.1f ms (%zu bytes)\n", g_slowest_ms, g_slowest_size); }
+
+void run_input(const uint8_t* data, size_t size);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto start = std::chrono::steady_clock::now();
+    run_input(data, size);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ms > g_slowest_ms) {
+        if (g_slowest_ms == 0) std::atexit(report_slowest);
+        g_slowest_ms = ms;
+        g_slowest_size = size;
+    }
+    return 0;
+}
+
+namespace {
+
+void run_input(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     tavrin::LexResult lexed = tavrin::lex(text, 1, tavrin::SpanMode::Sequential);
     if (lexed.ok) {
@@ -62,5 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         raw.push_back(t);
     }
     run_all(raw.data(), raw.size());
-    return 0;
 }
+
+}  // namespace
