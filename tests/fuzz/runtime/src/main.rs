@@ -157,32 +157,14 @@ fn round_trip<'a, T: Decode<'a> + Encode>(der: &'a [u8]) {
     }
 }
 
-/// The same for types with DEFAULT fields, with one known gap: a DEFAULT
-/// component written out with its default value (which DER forbids) still
-/// decodes, and encodes without it. So the re-encoding may be shorter, but it
-/// must itself be canonical: it decodes and re-encodes to itself.
-macro_rules! round_trip_with_defaults {
-    ($t:ty, $der:expr) => {{
-        let der: &[u8] = $der;
-        if let Ok(value) = <$t>::from_der(der) {
-            let again = value.to_der().unwrap_or_else(|e| panic!("decoded value does not encode: {e:?} for {der:02x?}"));
-            if again != der {
-                assert!(again.len() < der.len(), "re-encoding differs:\n in  {der:02x?}\n out {again:02x?}");
-                let value = <$t>::from_der(&again).unwrap_or_else(|e| panic!("re-encoding does not decode: {e:?}"));
-                assert!(value.to_der().ok().as_deref() == Some(&again[..]), "not canonical: {again:02x?}");
-            }
-        }
-    }};
-}
-
 fn one(data: &[u8]) {
     let Some((&which, der)) = data.split_first() else { return };
     match which % 26 {
-        0 => round_trip_with_defaults!(Certificate<'_>, der),
-        1 => round_trip_with_defaults!(TbsCertificate<'_>, der),
+        0 => round_trip::<Certificate<'_>>(der),
+        1 => round_trip::<TbsCertificate<'_>>(der),
         2 => round_trip::<Name<'_>>(der),
         3 => round_trip::<Validity>(der),
-        4 => round_trip_with_defaults!(Extension<'_>, der),
+        4 => round_trip::<Extension<'_>>(der),
         5 => round_trip::<Vec<GeneralName<'_>>>(der),
         6 => round_trip::<Forms<'_>>(der),
         7 => round_trip::<Reason>(der),
