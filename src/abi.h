@@ -46,7 +46,9 @@ typedef struct {
 
 /* Runs one derive. Returns 0 with the output tokens, or 1 with a message when
  * the core failed internally (out of memory, a broken invariant). Never
- * throws. The output must be released with tvr_output_free. */
+ * throws. The output must be released with tvr_output_free. Output tokens may
+ * point into the input's text, which must stay alive and unchanged until
+ * then. */
 int32_t tvr_derive(uint32_t derive, const tvr_token *input, size_t len, tvr_output *out);
 
 void tvr_output_free(tvr_output *out);

@@ -73,7 +73,8 @@ tavrin::TokenStream from_abi(const tvr_token* input, size_t len) {
                 break;
             default: throw tavrin::InvariantError("unknown token kind from the Rust layer");
         }
-        if (in.text != nullptr && in.len > 0) t.text.assign(reinterpret_cast<const char*>(in.text), in.len);
+        // The input's text outlives the call, and so every token made from it.
+        if (in.text != nullptr && in.len > 0) t.text = std::string_view(reinterpret_cast<const char*>(in.text), in.len);
         out.push_back(std::move(t));
     }
     return out;

@@ -35,6 +35,7 @@ enum class SpanMode {
 // Lexes `src` as the compiler would: lifetimes as a joint `'` and an
 // identifier, doc comments as `#[doc = "..."]` attributes, punctuation joint
 // when the next character is punctuation too. Groups must balance.
+// Token texts are interned (see token.hpp): the tokens may outlive `src`.
 LexResult lex(std::string_view src, SpanId span = kCallSite, SpanMode mode = SpanMode::Same);
 
 }  // namespace tavrin

@@ -1,11 +1,76 @@
 #include "syntax/token.hpp"
 
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
 namespace tavrin {
 
-Token make_ident(std::string name, SpanId span) {
+namespace {
+
+// Interned strings: copies in chunks that never move, found by content.
+class Pool {
+public:
+    Text get(std::string_view text) {
+        auto found = index_.find(text);
+        if (found != index_.end()) return *found;
+        std::string_view copy = store(text);
+        index_.insert(copy);
+        return copy;
+    }
+
+private:
+    std::string_view store(std::string_view text) {
+        static constexpr std::size_t kChunk = 16 * 1024;
+        if (text.size() > kChunk / 4) {
+            chunks_.push_back(std::make_unique<char[]>(text.size()));
+            std::memcpy(chunks_.back().get(), text.data(), text.size());
+            return std::string_view(chunks_.back().get(), text.size());
+        }
+        if (base_ == nullptr || used_ + text.size() > kChunk) {
+            chunks_.push_back(std::make_unique<char[]>(kChunk));
+            base_ = chunks_.back().get();
+            used_ = 0;
+        }
+        char* at = base_ + used_;
+        std::memcpy(at, text.data(), text.size());
+        used_ += text.size();
+        return std::string_view(at, text.size());
+    }
+
+    std::unordered_set<std::string_view> index_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* base_ = nullptr;
+    std::size_t used_ = 0;
+};
+
+// Every byte value as a one-character string, for punctuation.
+struct Chars {
+    char c[256];
+    constexpr Chars() : c() {
+        for (int i = 0; i < 256; ++i) c[i] = static_cast<char>(i);
+    }
+};
+constexpr Chars kChars;
+
+}  // namespace
+
+Text intern(std::string_view text) {
+    if (text.empty()) return Text();
+    // Per thread, so that no lock is needed; tokens never leave the thread
+    // of the call that made them.
+    static thread_local Pool pool;
+    return pool.get(text);
+}
+
+void Text::assign(const char* p, std::size_t n) { *this = intern(std::string_view(p, n)); }
+
+Text punct_text(char c) { return std::string_view(&kChars.c[static_cast<unsigned char>(c)], 1); }
+
+Token make_ident(std::string_view name, SpanId span) {
     Token t;
     t.kind = TokenKind::Ident;
-    t.text = std::move(name);
+    t.text = intern(name);
     t.span = span;
     return t;
 }
@@ -13,16 +78,16 @@ Token make_ident(std::string name, SpanId span) {
 Token make_punct(char c, bool joint, SpanId span) {
     Token t;
     t.kind = TokenKind::Punct;
-    t.text = std::string(1, c);
+    t.text = punct_text(c);
     t.joint = joint;
     t.span = span;
     return t;
 }
 
-Token make_literal(std::string text, SpanId span) {
+Token make_literal(std::string_view text, SpanId span) {
     Token t;
     t.kind = TokenKind::Literal;
-    t.text = std::move(text);
+    t.text = intern(text);
     t.span = span;
     return t;
 }
