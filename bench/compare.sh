@@ -224,7 +224,7 @@ for ((r = 0; r < runs; r++)); do
         check[$c]+="$(check_time "$c") "
     done
 done
-med() { tr ' ' '\n' <<<"$1" | grep . | median; }
+med() { tr ' ' '\n' <<<"$1" | grep . | median | xargs printf '%.2f'; }
 
 size() { # crate -> bytes of the expanded source
     touch "$work/$1/src/lib.rs"
@@ -233,6 +233,7 @@ size() { # crate -> bytes of the expanded source
 
 # --- The C++ core alone ---------------------------------------------------------
 bench_dir="$root/target/cmake/bench"
+mkdir -p "$root/target/cmake"
 core_line=""
 if cmake -S "$root" -B "$bench_dir" -DCMAKE_BUILD_TYPE=Release >"$bench_dir.log" 2>&1 &&
     cmake --build "$bench_dir" -j "$jobs" --target bench_expand_bench >>"$bench_dir.log" 2>&1; then
