@@ -391,6 +391,7 @@ const TVR_PUNCT: u8 = 1;
 const TVR_LITERAL: u8 = 2;
 const TVR_OPEN: u8 = 3;
 const TVR_CLOSE: u8 = 4;
+const TVR_TEXT: u8 = 5;
 
 const TVR_PAREN: u8 = 0;
 const TVR_BRACKET: u8 = 1;
@@ -401,6 +402,7 @@ const DERIVE_CHOICE: u32 = 0;
 const DERIVE_ENUMERATED: u32 = 1;
 const DERIVE_SEQUENCE: u32 = 2;
 const DERIVE_VALUE_ORD: u32 = 3;
+const TVR_TEXT_RUNS: u32 = 0x100;
 
 #[repr(C)]
 #[derive(Clone, Copy)]
@@ -482,7 +484,7 @@ fn run(derive: u32, input: TokenStream) -> TokenStream {
     // SAFETY: `tokens` and the text they point into (`flat.text`) stay alive
     // and unchanged until `out` is dropped, after the output has been read:
     // output tokens may point into the input's text.
-    let status = unsafe { tvr_derive(derive, tokens.as_ptr(), tokens.len(), &mut out.0) };
+    let status = unsafe { tvr_derive(derive | TVR_TEXT_RUNS, tokens.as_ptr(), tokens.len(), &mut out.0) };
     if status != 0 {
         // The core's message names itself ("tavrin_derive: internal error: ...").
         let message = out.message();
@@ -597,54 +599,6 @@ fn text_of(t: &TvrToken) -> &str {
     std::str::from_utf8(raw).unwrap_or_else(|_| panic!("tavrin_derive: internal error: token text is not UTF-8"))
 }
 
-/// For each output token, whether it can be handed to the compiler as source
-/// text: it has the call-site span (which is what parsed text gets), and
-/// text says all there is to it. For an OPEN token that is its whole group.
-/// Not text: invisible delimiters, negative literals (one token here, two in
-/// text), and joint punctuation unless it is joint to punctuation that is
-/// text too (or, for `'`, to a lifetime's name).
-fn textual(tokens: &[TvrToken]) -> Vec<bool> {
-    let mut out = vec![false; tokens.len()];
-    // Open groups: index of the OPEN and whether all of it is text so far.
-    let mut stack: Vec<(usize, bool)> = Vec::new();
-    for (i, t) in tokens.iter().enumerate() {
-        let ok = match t.kind {
-            TVR_OPEN => {
-                stack.push((i, t.span == 0 && t.flag != TVR_NONE));
-                continue;
-            }
-            TVR_CLOSE => {
-                let Some((open, ok)) = stack.pop() else { break };
-                let ok = ok && t.span == 0;
-                out[open] = ok;
-                ok
-            }
-            TVR_LITERAL => t.span == 0 && !text_of(t).starts_with('-'),
-            TVR_PUNCT if t.flag != 0 => t.span == 0 && joins_as_text(text_of(t), tokens.get(i + 1)),
-            _ => t.span == 0,
-        };
-        out[i] = ok;
-        if !ok {
-            if let Some(top) = stack.last_mut() {
-                top.1 = false;
-            }
-        }
-    }
-    out
-}
-
-/// Whether joint punctuation `c` stays joint when written before `next`.
-fn joins_as_text(c: &str, next: Option<&TvrToken>) -> bool {
-    let Some(next) = next.filter(|n| n.span == 0) else { return false };
-    let next_text = text_of(next);
-    match next.kind {
-        // `//` and `/*` would start comments.
-        TVR_PUNCT => !(c == "/" && (next_text == "/" || next_text == "*")),
-        TVR_IDENT => c == "'" && !next_text.starts_with("r#"),
-        _ => false,
-    }
-}
-
 /// One group being rebuilt: its delimiter and span, the streams made so far,
 /// and the trees made since the last of them.
 struct Frame {
@@ -662,16 +616,12 @@ impl Frame {
     }
 
     /// Hands `text` to the compiler as one stream, after the trees so far.
-    fn flush_text(&mut self, text: &mut String) {
-        if text.is_empty() {
-            return;
-        }
+    fn push_text(&mut self, text: &str) {
         self.flush_trees();
         let stream = text
             .parse::<TokenStream>()
             .unwrap_or_else(|_| panic!("tavrin_derive: internal error: output does not lex: {text}"));
         self.parts.push(stream);
-        text.clear();
     }
 
     fn into_stream(mut self) -> TokenStream {
@@ -695,8 +645,8 @@ fn delimiter(flag: u8) -> Delimiter {
 
 /// Rebuilds a token stream from the core's flat output, iteratively. Every
 /// token gets the span its id names; a group the span of its OPEN token.
-/// Runs of call-site tokens are handed over as text, one call into the
-/// compiler for the whole run instead of one per token.
+/// Runs of call-site tokens come as text (TVR_TEXT), which the compiler lexes
+/// in one call for the whole run instead of one call per token.
 fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
     let spans = &flat.spans;
     let span_of = |id: u32| -> Span {
@@ -704,38 +654,12 @@ fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
             .get(id as usize)
             .unwrap_or_else(|| panic!("tavrin_derive: internal error: span id {id} out of range"))
     };
-    let textual = textual(tokens);
-    let mut text = String::new();
     let mut stack = vec![Frame { delim: u8::MAX, span: Span::call_site(), parts: Vec::new(), trees: Vec::new() }];
-    let mut i = 0;
-    while i < tokens.len() {
-        let token = &tokens[i];
-        if textual[i] {
-            // A token, or a whole group, written as text.
-            let end = if token.kind == TVR_OPEN { group_end(tokens, i) } else { i + 1 };
-            for t in &tokens[i..end] {
-                match t.kind {
-                    TVR_OPEN => text.push(match t.flag {
-                        TVR_PAREN => '(',
-                        TVR_BRACKET => '[',
-                        _ => '{',
-                    }),
-                    TVR_CLOSE => text.push(match t.flag {
-                        TVR_PAREN => ')',
-                        TVR_BRACKET => ']',
-                        _ => '}',
-                    }),
-                    _ => text.push_str(text_of(t)),
-                }
-                if !(t.kind == TVR_PUNCT && t.flag != 0) {
-                    text.push(' ');
-                }
-            }
-            i = end;
+    for token in tokens {
+        if token.kind == TVR_TEXT {
+            stack.last_mut().unwrap().push_text(text_of(token));
             continue;
         }
-        stack.last_mut().unwrap().flush_text(&mut text);
-        i += 1;
         let span = span_of(token.span);
         let tree = match token.kind {
             TVR_IDENT => {
@@ -790,27 +714,7 @@ fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
     if stack.len() != 1 {
         panic!("tavrin_derive: internal error: unbalanced output (unclosed group)");
     }
-    let mut top = stack.pop().unwrap();
-    top.flush_text(&mut text);
-    top.into_stream()
-}
-
-/// Just past the CLOSE of the group whose OPEN is at `open`.
-fn group_end(tokens: &[TvrToken], open: usize) -> usize {
-    let mut depth = 0usize;
-    for (i, t) in tokens.iter().enumerate().skip(open) {
-        match t.kind {
-            TVR_OPEN => depth += 1,
-            TVR_CLOSE => {
-                depth -= 1;
-                if depth == 0 {
-                    return i + 1;
-                }
-            }
-            _ => {}
-        }
-    }
-    panic!("tavrin_derive: internal error: unbalanced output (unclosed group)");
+    stack.pop().unwrap().into_stream()
 }
 
 /// A literal as the core wrote it. A negative number that the compiler will
