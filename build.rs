@@ -51,7 +51,8 @@ fn main() {
     let cxx = env::var_os("CXX").filter(|v| !v.is_empty()).unwrap_or_else(|| "c++".into());
     check_compiler(&cxx);
 
-    let mut flags: Vec<String> = ["-std=c++17", "-O2", "-g0", "-fPIC", "-fvisibility=hidden"]
+    // -O1: as fast a core as -O2 on the benchmarks, and a quicker build.
+    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-g0", "-fPIC", "-fvisibility=hidden"]
         .iter()
         .map(|s| s.to_string())
         .collect();

@@ -122,10 +122,12 @@ void to_abi(OutputHolder& holder) {
 
 // Whether joint punctuation `t` stays joint when written as text before
 // `next`: before more punctuation (but not `//` or `/*`, which start
-// comments), or for `'` before the name of a lifetime.
+// comments, nor a lifetime's `'`), or for `'` before the name of a lifetime.
 bool joins_as_text(const tavrin::Token& t, const tavrin::Token* next) {
     if (next == nullptr || next->span != tavrin::kCallSite) return false;
-    if (next->kind == tavrin::TokenKind::Punct) return !(t.is_punct('/') && (next->is_punct('/') || next->is_punct('*')));
+    if (next->kind == tavrin::TokenKind::Punct) {
+        return !(t.is_punct('/') && (next->is_punct('/') || next->is_punct('*'))) && !next->is_punct('\'');
+    }
     if (next->kind == tavrin::TokenKind::Ident) return t.is_punct('\'') && next->text.substr(0, 2) != "r#";
     return false;
 }
