@@ -65,7 +65,7 @@ const tavrin::Token* item_end(const tavrin::Token* p, const tavrin::Token* end) 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string src = read_file(argv[i]);
-        tavrin::LexResult lexed = tavrin::lex(src, 1, tavrin::SpanMode::Sequential);
+        tavrin::LexResult lexed = tavrin::lex(src, 1, tavrin::SpanMode::Sequential, tavrin::TextMode::View);
         if (!lexed.ok) {
             std::printf("== %s: lex error: %s\n", argv[i], lexed.message.c_str());
             continue;

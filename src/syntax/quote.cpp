@@ -44,10 +44,11 @@ void append_path(TokenStream& out, std::string_view path) {
 }
 
 std::unique_ptr<Template> compile(std::string_view text) {
-    LexResult lexed = lex(text, kCallSite);
-    if (!lexed.ok) throw InvariantError("bad template: " + lexed.message + " in `" + std::string(text) + "`");
     auto tpl = std::make_unique<Template>();
     tpl->text = std::string(text);
+    // The tokens view the template's own copy of its text.
+    LexResult lexed = lex(tpl->text, kCallSite, SpanMode::Same, TextMode::View);
+    if (!lexed.ok) throw InvariantError("bad template: " + lexed.message + " in `" + std::string(text) + "`");
     const TokenStream& t = lexed.tokens;
     TokenStream& own = tpl->tokens;
     own.reserve(t.size());
