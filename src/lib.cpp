@@ -179,28 +179,28 @@ void to_abi_with_text(OutputHolder& holder) {
             ++i;
             continue;
         }
-        std::size_t begin = holder.text.size();
         // The run goes on while the next token (or group) at this level is text too.
-        while (i < tokens.size() && text_ok[i]) {
-            std::size_t end = i + 1;
-            if (tokens[i].kind == tavrin::TokenKind::Open) {
-                end = static_cast<std::size_t>(tavrin::group_close(&tokens[i], tokens.data() + tokens.size()) -
-                                               tokens.data()) + 1;
+        std::size_t end = i;
+        while (end < tokens.size() && text_ok[end]) {
+            if (tokens[end].kind == tavrin::TokenKind::Open) {
+                end = static_cast<std::size_t>(tavrin::group_close(&tokens[end], tokens.data() + tokens.size()) -
+                                               tokens.data());
             }
-            for (std::size_t k = i; k < end; ++k) {
-                const tavrin::Token& t = tokens[k];
-                switch (t.kind) {
-                    case tavrin::TokenKind::Open:
-                        holder.text += t.delim == tavrin::Delim::Paren ? '(' : t.delim == tavrin::Delim::Bracket ? '[' : '{';
-                        break;
-                    case tavrin::TokenKind::Close:
-                        holder.text += t.delim == tavrin::Delim::Paren ? ')' : t.delim == tavrin::Delim::Bracket ? ']' : '}';
-                        break;
-                    default: holder.text.append(t.text.data(), t.text.size()); break;
-                }
-                if (!(t.kind == tavrin::TokenKind::Punct && t.joint)) holder.text += ' ';
+            ++end;
+        }
+        std::size_t begin = holder.text.size();
+        for (; i < end; ++i) {
+            const tavrin::Token& t = tokens[i];
+            switch (t.kind) {
+                case tavrin::TokenKind::Open:
+                    holder.text += t.delim == tavrin::Delim::Paren ? '(' : t.delim == tavrin::Delim::Bracket ? '[' : '{';
+                    break;
+                case tavrin::TokenKind::Close:
+                    holder.text += t.delim == tavrin::Delim::Paren ? ')' : t.delim == tavrin::Delim::Bracket ? ']' : '}';
+                    break;
+                default: holder.text.append(t.text.data(), t.text.size()); break;
             }
-            i = end;
+            if (!(t.kind == tavrin::TokenKind::Punct && t.joint)) holder.text += ' ';
         }
         tvr_token run{};
         run.kind = TVR_TEXT;
