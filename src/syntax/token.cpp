@@ -53,7 +53,68 @@ struct Chars {
 };
 constexpr Chars kChars;
 
+// Free blocks by size class: class k holds blocks of 64 << k bytes.
+constexpr std::size_t kClasses = 11;  // up to 64 KiB; larger blocks go to operator new
+constexpr std::size_t kMinBlock = 64;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Trivially destructible, so that it stays usable while other thread-local
+// objects that own streams are destroyed; `Drain` empties it at thread exit.
+struct FreeLists {
+    FreeBlock* head[kClasses];
+    bool closed;
+};
+thread_local FreeLists free_lists{};
+
+struct Drain {
+    ~Drain() {
+        for (FreeBlock*& head : free_lists.head) {
+            while (head != nullptr) {
+                FreeBlock* next = head->next;
+                ::operator delete(head);
+                head = next;
+            }
+        }
+        free_lists.closed = true;  // later frees go straight to operator delete
+    }
+};
+
+std::size_t size_class(std::size_t bytes) {
+    std::size_t k = 0;
+    while ((kMinBlock << k) < bytes) ++k;
+    return k;
+}
+
 }  // namespace
+
+void* token_storage_allocate(std::size_t bytes) {
+    std::size_t k = size_class(bytes);
+    if (k >= kClasses) return ::operator new(bytes);
+    static thread_local Drain drain;  // registered before any block is kept
+    (void)drain;
+    FreeBlock*& head = free_lists.head[k];
+    if (head != nullptr) {
+        FreeBlock* block = head;
+        head = block->next;
+        return block;
+    }
+    return ::operator new(kMinBlock << k);
+}
+
+void token_storage_free(void* p, std::size_t bytes) noexcept {
+    if (p == nullptr) return;
+    std::size_t k = size_class(bytes);
+    if (k >= kClasses || free_lists.closed) {
+        ::operator delete(p);
+        return;
+    }
+    FreeBlock* block = static_cast<FreeBlock*>(p);
+    block->next = free_lists.head[k];
+    free_lists.head[k] = block;
+}
 
 Text intern(std::string_view text) {
     if (text.empty()) return Text();
