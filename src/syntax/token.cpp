@@ -53,8 +53,19 @@ struct Chars {
 };
 constexpr Chars kChars;
 
-// Free blocks by size class: class k holds blocks of 64 << k bytes.
-constexpr std::size_t kClasses = 11;  // up to 64 KiB; larger blocks go to operator new
+// Free blocks by size class: class k holds blocks of 64 << k bytes. Under
+// AddressSanitizer none are kept, so that it sees every use after free.
+#if defined(__SANITIZE_ADDRESS__)
+#define TVR_KEEP_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVR_KEEP_BLOCKS 0
+#endif
+#endif
+#ifndef TVR_KEEP_BLOCKS
+#define TVR_KEEP_BLOCKS 1
+#endif
+constexpr std::size_t kClasses = TVR_KEEP_BLOCKS ? 11 : 0;  // up to 64 KiB; larger blocks go to operator new
 constexpr std::size_t kMinBlock = 64;
 
 struct FreeBlock {
@@ -64,7 +75,7 @@ struct FreeBlock {
 // Trivially destructible, so that it stays usable while other thread-local
 // objects that own streams are destroyed; `Drain` empties it at thread exit.
 struct FreeLists {
-    FreeBlock* head[kClasses];
+    FreeBlock* head[kClasses > 0 ? kClasses : 1];
     bool closed;
 };
 thread_local FreeLists free_lists{};
