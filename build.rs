@@ -2,9 +2,10 @@
 //! together with the C++ standard library, into the proc-macro crate.
 //!
 //! Standard library only, so that the crate builds offline with no registry
-//! crate. Sources compile in parallel; an object is rebuilt only when its
-//! source, one of the headers it includes (from the compiler's depfile) or the
-//! compile command changed.
+//! crate. Sources compile in parallel, in bundles of several sources (one
+//! bundle per thread); an object is rebuilt only when one of its sources, one
+//! of the headers they include (from the compiler's depfile) or the compile
+//! command changed.
 //!
 //! Environment: `CXX` (default `c++`), `CXXFLAGS` (appended to ours), `AR`
 //! (default `ar`), `TAVRIN_CXXSTDLIB` (the C++ standard library to link, e.g.
@@ -50,7 +51,8 @@ fn main() {
     let cxx = env::var_os("CXX").filter(|v| !v.is_empty()).unwrap_or_else(|| "c++".into());
     check_compiler(&cxx);
 
-    let mut flags: Vec<String> = ["-std=c++17", "-O2", "-g0", "-fPIC", "-fvisibility=hidden"]
+    // -O1: as fast a core as -O2 on the benchmarks, and a quicker build.
+    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-g0", "-fPIC", "-fvisibility=hidden"]
         .iter()
         .map(|s| s.to_string())
         .collect();
@@ -62,22 +64,70 @@ fn main() {
     let obj_dir = out_dir.join("obj");
     fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot create {}: {e}", obj_dir.display())));
 
-    let jobs: Vec<Job> = sources
-        .iter()
-        .map(|src| {
+    // Sources compile in bundles, one per thread: a bundle is a file that
+    // includes several sources, so the standard headers and the templates
+    // they share are compiled once per bundle rather than once per source,
+    // which is most of what the core costs to build. A bundle that does not
+    // compile as one (two sources defining one internal name) falls back to
+    // its sources one by one.
+    let threads = threads().min(sources.len()).max(1);
+    let bundles = bundle(&sources, threads);
+    let mut jobs = Vec::new();
+    for (k, members) in bundles.iter().enumerate() {
+        let unity = obj_dir.join(format!("bundle-{k}.cpp"));
+        let text: String = members.iter().map(|m| format!("#include \"{}\"\n", m.display())).collect();
+        if fs::read_to_string(&unity).ok().as_deref() != Some(text.as_str()) {
+            fs::write(&unity, &text).unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot write {}: {e}", unity.display())));
+        }
+        let obj = unity.with_extension("o");
+        jobs.push(Job {
+            src: unity,
+            dep: obj.with_extension("d"),
+            cmd: obj.with_extension("cmd"),
+            obj,
+            members: members.clone(),
+            error: Mutex::new(None),
+        });
+    }
+
+    let failed = compile_all(&cxx, &flags, &jobs);
+    let mut objects: Vec<PathBuf> = Vec::new();
+    let mut singles = Vec::new();
+    for (i, job) in jobs.iter().enumerate() {
+        if !failed.contains(&i) {
+            objects.push(job.obj.clone());
+            continue;
+        }
+        for src in &job.members {
             let rel = src.strip_prefix(&src_dir).unwrap_or(src);
             // Flattened, so that two sources with one file name in different
             // folders stay two archive members.
             let stem: Vec<String> = rel.with_extension("").iter().map(|c| c.to_string_lossy().into_owned()).collect();
             let obj = obj_dir.join(format!("{}.o", stem.join("-")));
-            Job { src: src.clone(), dep: obj.with_extension("d"), cmd: obj.with_extension("cmd"), obj }
-        })
-        .collect();
-
-    compile_all(&cxx, &flags, &jobs);
+            singles.push(Job {
+                src: src.clone(),
+                dep: obj.with_extension("d"),
+                cmd: obj.with_extension("cmd"),
+                obj,
+                members: vec![src.clone()],
+                error: Mutex::new(None),
+            });
+        }
+    }
+    if !singles.is_empty() {
+        let failed = compile_all(&cxx, &flags, &singles);
+        if let Some(&first) = failed.iter().min() {
+            let more = match failed.len() {
+                1 => String::new(),
+                n => format!("\n({} more C++ source(s) failed too)", n - 1),
+            };
+            fail(&format!("{}{more}", singles[first].error.lock().unwrap().take().unwrap_or_default()));
+        }
+        objects.extend(singles.iter().map(|j| j.obj.clone()));
+    }
 
     let lib = out_dir.join("libtavrin_core.a");
-    archive(&lib, &jobs);
+    archive(&lib, &objects);
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static=tavrin_core");
@@ -91,6 +141,39 @@ struct Job {
     obj: PathBuf,
     dep: PathBuf,
     cmd: PathBuf,
+    /// The sources a bundle includes.
+    members: Vec<PathBuf>,
+    /// Why it failed to compile, once it has.
+    error: Mutex<Option<String>>,
+}
+
+/// How many compilers to run at once: the cores, capped by cargo's -j.
+fn threads() -> usize {
+    let cores = thread::available_parallelism().map(|n| n.get()).unwrap_or(1);
+    let limit = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(cores);
+    cores.min(limit).max(1)
+}
+
+/// The sources in `n` bundles of about equal size, largest sources first,
+/// each bundle in path order.
+fn bundle(sources: &[PathBuf], n: usize) -> Vec<Vec<PathBuf>> {
+    let mut sized: Vec<(u64, &PathBuf)> =
+        sources.iter().map(|s| (fs::metadata(s).map(|m| m.len()).unwrap_or(0), s)).collect();
+    sized.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut bundles: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); n];
+    for (size, src) in sized {
+        let lightest = bundles.iter_mut().min_by_key(|b| b.0).unwrap();
+        lightest.0 += size;
+        lightest.1.push(src.clone());
+    }
+    bundles
+        .into_iter()
+        .filter(|b| !b.1.is_empty())
+        .map(|mut b| {
+            b.1.sort();
+            b.1
+        })
+        .collect()
 }
 
 /// Gathers the `.cpp` sources to compile and every C++ file (and folder) to
@@ -136,13 +219,12 @@ fn check_compiler(cxx: &OsString) {
     }
 }
 
-fn compile_all(cxx: &OsString, flags: &[String], jobs: &[Job]) {
-    let cores = thread::available_parallelism().map(|n| n.get()).unwrap_or(1);
-    // Cargo's own -j, when given, caps the threads too.
-    let limit = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(cores);
-    let threads = cores.min(limit).clamp(1, jobs.len());
+/// Compiles the jobs on `threads()` threads; returns the indices of those
+/// that failed, each with its message kept in the job.
+fn compile_all(cxx: &OsString, flags: &[String], jobs: &[Job]) -> Vec<usize> {
+    let threads = threads().clamp(1, jobs.len().max(1));
     let next = AtomicUsize::new(0);
-    let failures: Mutex<Vec<(usize, String)>> = Mutex::new(Vec::new());
+    let failures: Mutex<Vec<usize>> = Mutex::new(Vec::new());
 
     thread::scope(|scope| {
         for _ in 0..threads {
@@ -150,21 +232,13 @@ fn compile_all(cxx: &OsString, flags: &[String], jobs: &[Job]) {
                 let i = next.fetch_add(1, Ordering::Relaxed);
                 let Some(job) = jobs.get(i) else { break };
                 if let Err(message) = compile_one(cxx, flags, job) {
-                    failures.lock().unwrap().push((i, message));
+                    *job.error.lock().unwrap() = Some(message);
+                    failures.lock().unwrap().push(i);
                 }
             });
         }
     });
-
-    // Report the first failing source (in path order) only: one clear message.
-    let failures = failures.into_inner().unwrap();
-    if let Some((_, message)) = failures.iter().min_by_key(|(i, _)| *i) {
-        let more = match failures.len() {
-            1 => String::new(),
-            n => format!("\n({} more C++ source(s) failed too)", n - 1),
-        };
-        fail(&format!("{message}{more}"));
-    }
+    failures.into_inner().unwrap()
 }
 
 fn compile_one(cxx: &OsString, flags: &[String], job: &Job) -> Result<(), String> {
@@ -247,11 +321,11 @@ fn mtime(path: &Path) -> Option<SystemTime> {
     fs::metadata(path).and_then(|m| m.modified()).ok()
 }
 
-fn archive(lib: &Path, jobs: &[Job]) {
+fn archive(lib: &Path, objects: &[PathBuf]) {
     let ar = env::var_os("AR").filter(|v| !v.is_empty()).unwrap_or_else(|| "ar".into());
     // A fresh archive each time, so that objects of deleted sources do not linger.
     let _ = fs::remove_file(lib);
-    let result = Command::new(&ar).arg("crs").arg(lib).args(jobs.iter().map(|j| &j.obj)).output();
+    let result = Command::new(&ar).arg("crs").arg(lib).args(objects).output();
     match result {
         Ok(out) if out.status.success() => {}
         Ok(out) => fail(&format!(

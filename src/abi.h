@@ -21,12 +21,20 @@ enum {
     TVR_PUNCT = 1,   /* text: one punctuation character; flag: 1 when joint */
     TVR_LITERAL = 2, /* text: the literal exactly as written */
     TVR_OPEN = 3,    /* flag: delimiter; span: the whole group */
-    TVR_CLOSE = 4    /* flag: delimiter; span: the closing delimiter */
+    TVR_CLOSE = 4,   /* flag: delimiter; span: the closing delimiter */
+    TVR_TEXT = 5     /* output only: Rust source text of a run of call-site
+                        tokens and groups, to be lexed as one stream */
 };
 
 enum { TVR_PAREN = 0, TVR_BRACKET = 1, TVR_BRACE = 2, TVR_NONE = 3 };
 
 enum { TVR_CHOICE = 0, TVR_ENUMERATED = 1, TVR_SEQUENCE = 2, TVR_VALUE_ORD = 3 };
+
+/* Or'ed into the derive id: the output gives runs of call-site tokens as
+ * TVR_TEXT tokens. Call-site tokens are those that parsed text gets; a token
+ * is left out of a run when text would lose something about it (an invisible
+ * delimiter, a negative literal, joint spacing before a non-punctuation). */
+enum { TVR_TEXT_RUNS = 0x100 };
 
 typedef struct {
     uint8_t kind;
@@ -46,7 +54,9 @@ typedef struct {
 
 /* Runs one derive. Returns 0 with the output tokens, or 1 with a message when
  * the core failed internally (out of memory, a broken invariant). Never
- * throws. The output must be released with tvr_output_free. */
+ * throws. The output must be released with tvr_output_free. Output tokens may
+ * point into the input's text, which must stay alive and unchanged until
+ * then. */
 int32_t tvr_derive(uint32_t derive, const tvr_token *input, size_t len, tvr_output *out);
 
 void tvr_output_free(tvr_output *out);

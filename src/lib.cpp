@@ -46,6 +46,7 @@ namespace {
 struct OutputHolder {
     tavrin::TokenStream tokens;
     std::vector<tvr_token> flat;
+    std::string text;  // of the TVR_TEXT tokens
     std::string message;
 };
 
@@ -73,7 +74,8 @@ tavrin::TokenStream from_abi(const tvr_token* input, size_t len) {
                 break;
             default: throw tavrin::InvariantError("unknown token kind from the Rust layer");
         }
-        if (in.text != nullptr && in.len > 0) t.text.assign(reinterpret_cast<const char*>(in.text), in.len);
+        // The input's text outlives the call, and so every token made from it.
+        if (in.text != nullptr && in.len > 0) t.text = std::string_view(reinterpret_cast<const char*>(in.text), in.len);
         out.push_back(std::move(t));
     }
     return out;
@@ -89,31 +91,125 @@ uint8_t delim_flag(tavrin::Delim d) {
     return TVR_NONE;
 }
 
+tvr_token abi_token(const tavrin::Token& t) {
+    tvr_token out{};
+    out.span = t.span;
+    switch (t.kind) {
+        case tavrin::TokenKind::Ident: out.kind = TVR_IDENT; break;
+        case tavrin::TokenKind::Punct:
+            out.kind = TVR_PUNCT;
+            out.flag = t.joint ? 1 : 0;
+            break;
+        case tavrin::TokenKind::Literal: out.kind = TVR_LITERAL; break;
+        case tavrin::TokenKind::Open:
+            out.kind = TVR_OPEN;
+            out.flag = delim_flag(t.delim);
+            break;
+        case tavrin::TokenKind::Close:
+            out.kind = TVR_CLOSE;
+            out.flag = delim_flag(t.delim);
+            break;
+    }
+    out.text = t.text.empty() ? nullptr : reinterpret_cast<const uint8_t*>(t.text.data());
+    out.len = t.text.size();
+    return out;
+}
+
 void to_abi(OutputHolder& holder) {
     holder.flat.reserve(holder.tokens.size());
-    for (const tavrin::Token& t : holder.tokens) {
-        tvr_token out{};
-        out.span = t.span;
-        switch (t.kind) {
-            case tavrin::TokenKind::Ident: out.kind = TVR_IDENT; break;
-            case tavrin::TokenKind::Punct:
-                out.kind = TVR_PUNCT;
-                out.flag = t.joint ? 1 : 0;
-                break;
-            case tavrin::TokenKind::Literal: out.kind = TVR_LITERAL; break;
-            case tavrin::TokenKind::Open:
-                out.kind = TVR_OPEN;
-                out.flag = delim_flag(t.delim);
-                break;
-            case tavrin::TokenKind::Close:
-                out.kind = TVR_CLOSE;
-                out.flag = delim_flag(t.delim);
-                break;
-        }
-        out.text = t.text.empty() ? nullptr : reinterpret_cast<const uint8_t*>(t.text.data());
-        out.len = t.text.size();
-        holder.flat.push_back(out);
+    for (const tavrin::Token& t : holder.tokens) holder.flat.push_back(abi_token(t));
+}
+
+// Whether joint punctuation `t` stays joint when written as text before
+// `next`: before more punctuation (but not `//` or `/*`, which start
+// comments, nor a lifetime's `'`), or for `'` before the name of a lifetime.
+bool joins_as_text(const tavrin::Token& t, const tavrin::Token* next) {
+    if (next == nullptr || next->span != tavrin::kCallSite) return false;
+    if (next->kind == tavrin::TokenKind::Punct) {
+        return !(t.is_punct('/') && (next->is_punct('/') || next->is_punct('*'))) && !next->is_punct('\'');
     }
+    if (next->kind == tavrin::TokenKind::Ident) return t.is_punct('\'') && next->text.substr(0, 2) != "r#";
+    return false;
+}
+
+// For each token, whether the compiler can be handed it as source text: it
+// has the call-site span (which parsed text gets) and its text says all there
+// is to it. For an Open token that is its whole group. Not text: invisible
+// delimiters, negative literals (one token here, two in text), and joint
+// punctuation that would not stay joint.
+std::vector<bool> textual(const tavrin::TokenStream& tokens) {
+    std::vector<bool> out(tokens.size(), false);
+    std::vector<std::pair<std::size_t, bool>> open;  // index of the Open, all text so far
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const tavrin::Token& t = tokens[i];
+        bool ok = t.span == tavrin::kCallSite;
+        switch (t.kind) {
+            case tavrin::TokenKind::Open:
+                open.emplace_back(i, ok && t.delim != tavrin::Delim::None);
+                continue;
+            case tavrin::TokenKind::Close:
+                if (open.empty()) return out;  // unbalanced: the caller rejects it
+                ok = ok && open.back().second;
+                out[open.back().first] = ok;
+                open.pop_back();
+                break;
+            case tavrin::TokenKind::Literal: ok = ok && !(!t.text.empty() && t.text[0] == '-'); break;
+            case tavrin::TokenKind::Punct:
+                if (t.joint) ok = ok && joins_as_text(t, i + 1 < tokens.size() ? &tokens[i + 1] : nullptr);
+                break;
+            case tavrin::TokenKind::Ident: break;
+        }
+        out[i] = ok;
+        if (!ok && !open.empty()) open.back().second = false;
+    }
+    return out;
+}
+
+// The output with each run of tokens that can be text (see `textual`) as one
+// TVR_TEXT token: the Rust layer hands a run to the compiler in one call.
+void to_abi_with_text(OutputHolder& holder) {
+    const tavrin::TokenStream& tokens = holder.tokens;
+    std::vector<bool> text_ok = textual(tokens);
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // of TVR_TEXT tokens: offset and length in holder.text
+    holder.flat.reserve(tokens.size());
+    holder.text.reserve(tokens.size() * 4);
+    for (std::size_t i = 0; i < tokens.size();) {
+        if (!text_ok[i]) {
+            holder.flat.push_back(abi_token(tokens[i]));
+            ++i;
+            continue;
+        }
+        // The run goes on while the next token (or group) at this level is text too.
+        std::size_t end = i;
+        while (end < tokens.size() && text_ok[end]) {
+            if (tokens[end].kind == tavrin::TokenKind::Open) {
+                end = static_cast<std::size_t>(tavrin::group_close(&tokens[end], tokens.data() + tokens.size()) -
+                                               tokens.data());
+            }
+            ++end;
+        }
+        std::size_t begin = holder.text.size();
+        for (; i < end; ++i) {
+            const tavrin::Token& t = tokens[i];
+            switch (t.kind) {
+                case tavrin::TokenKind::Open:
+                    holder.text += t.delim == tavrin::Delim::Paren ? '(' : t.delim == tavrin::Delim::Bracket ? '[' : '{';
+                    break;
+                case tavrin::TokenKind::Close:
+                    holder.text += t.delim == tavrin::Delim::Paren ? ')' : t.delim == tavrin::Delim::Bracket ? ']' : '}';
+                    break;
+                default: holder.text.append(t.text.data(), t.text.size()); break;
+            }
+            if (!(t.kind == tavrin::TokenKind::Punct && t.joint)) holder.text += ' ';
+        }
+        tvr_token run{};
+        run.kind = TVR_TEXT;
+        runs.emplace_back(holder.flat.size(), begin);
+        run.len = holder.text.size() - begin;
+        holder.flat.push_back(run);
+    }
+    // Pointers into the text only now that it no longer grows.
+    for (const auto& [index, offset] : runs) holder.flat[index].text = reinterpret_cast<const uint8_t*>(holder.text.data()) + offset;
 }
 
 // Reports a failure with the message `fixed`, or `fixed: detail` when that
@@ -143,6 +239,8 @@ extern "C" int32_t tvr_derive(uint32_t derive, const tvr_token* input, size_t le
         holder = new OutputHolder();
         out->owner = holder;
         tavrin::TokenStream in = from_abi(input, len);
+        bool text_runs = (derive & TVR_TEXT_RUNS) != 0;
+        derive &= ~static_cast<uint32_t>(TVR_TEXT_RUNS);
         switch (derive) {
             case TVR_CHOICE: holder->tokens = tavrin::derive_choice(in); break;
             case TVR_ENUMERATED: holder->tokens = tavrin::derive_enumerated(in); break;
@@ -153,7 +251,11 @@ extern "C" int32_t tvr_derive(uint32_t derive, const tvr_token* input, size_t le
         if (!tavrin::balanced(tavrin::TokenRange(holder->tokens))) {
             throw tavrin::InvariantError("unbalanced output");
         }
-        to_abi(*holder);
+        if (text_runs) {
+            to_abi_with_text(*holder);
+        } else {
+            to_abi(*holder);
+        }
         out->tokens = holder->flat.data();
         out->len = holder->flat.size();
         return 0;

@@ -498,6 +498,7 @@ const TVR_PUNCT: u8 = 1;
 const TVR_LITERAL: u8 = 2;
 const TVR_OPEN: u8 = 3;
 const TVR_CLOSE: u8 = 4;
+const TVR_TEXT: u8 = 5;
 
 const TVR_PAREN: u8 = 0;
 const TVR_BRACKET: u8 = 1;
@@ -508,6 +509,7 @@ const DERIVE_CHOICE: u32 = 0;
 const DERIVE_ENUMERATED: u32 = 1;
 const DERIVE_SEQUENCE: u32 = 2;
 const DERIVE_VALUE_ORD: u32 = 3;
+const TVR_TEXT_RUNS: u32 = 0x100;
 
 #[repr(C)]
 #[derive(Clone, Copy)]
@@ -587,8 +589,9 @@ fn run(derive: u32, input: TokenStream) -> TokenStream {
         owner: std::ptr::null_mut(),
     });
     // SAFETY: `tokens` and the text they point into (`flat.text`) stay alive
-    // and unchanged for the whole call; `out.0` is a valid place to write.
-    let status = unsafe { tvr_derive(derive, tokens.as_ptr(), tokens.len(), &mut out.0) };
+    // and unchanged until `out` is dropped, after the output has been read:
+    // output tokens may point into the input's text.
+    let status = unsafe { tvr_derive(derive | TVR_TEXT_RUNS, tokens.as_ptr(), tokens.len(), &mut out.0) };
     if status != 0 {
         // The core's message names itself ("tavrin_derive: internal error: ...").
         let message = out.message();
@@ -597,15 +600,17 @@ fn run(derive: u32, input: TokenStream) -> TokenStream {
         }
         panic!("{message}");
     }
-    rebuild(out.tokens(), &flat.spans)
+    rebuild(out.tokens(), &flat)
 }
 
 /// The input stream, flattened: token records, one text buffer they point
-/// into, and the span table (id 0 is the call site).
+/// into, the span table (id 0 is the call site), and the input's literals by
+/// span id, which output literals copied from the input reuse.
 struct Flat {
     records: Vec<Record>,
     text: String,
     spans: Vec<Span>,
+    literals: Vec<(u32, Literal)>,
 }
 
 struct Record {
@@ -620,28 +625,32 @@ impl Flat {
     /// Walks the stream with an explicit stack, so that deep nesting cannot
     /// overflow the thread's stack.
     fn new(input: TokenStream) -> Flat {
-        let mut flat = Flat { records: Vec::new(), text: String::new(), spans: vec![Span::call_site()] };
+        use std::fmt::Write;
+        let mut flat =
+            Flat { records: Vec::new(), text: String::new(), spans: vec![Span::call_site()], literals: Vec::new() };
         let mut stack = vec![(input.into_iter(), None::<(u8, Span)>)];
         while let Some((iter, _)) = stack.last_mut() {
             let Some(tree) = iter.next() else {
                 if let Some((_, Some((delim, close)))) = stack.pop() {
-                    flat.push(TVR_CLOSE, delim, close, "");
+                    flat.push(TVR_CLOSE, delim, close, 0);
                 }
                 continue;
             };
+            let start = flat.text.len();
             match tree {
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    flat.push(TVR_IDENT, 0, ident.span(), &text);
+                    let _ = write!(flat.text, "{ident}");
+                    flat.push(TVR_IDENT, 0, ident.span(), start);
                 }
                 TokenTree::Punct(punct) => {
                     let joint = (punct.spacing() == Spacing::Joint) as u8;
-                    let mut buf = [0u8; 4];
-                    flat.push(TVR_PUNCT, joint, punct.span(), punct.as_char().encode_utf8(&mut buf));
+                    flat.text.push(punct.as_char());
+                    flat.push(TVR_PUNCT, joint, punct.span(), start);
                 }
                 TokenTree::Literal(lit) => {
-                    let text = lit.to_string();
-                    flat.push(TVR_LITERAL, 0, lit.span(), &text);
+                    let _ = write!(flat.text, "{lit}");
+                    let id = flat.push(TVR_LITERAL, 0, lit.span(), start);
+                    flat.literals.push((id, lit));
                 }
                 TokenTree::Group(group) => {
                     let delim = match group.delimiter() {
@@ -650,7 +659,7 @@ impl Flat {
                         Delimiter::Brace => TVR_BRACE,
                         Delimiter::None => TVR_NONE,
                     };
-                    flat.push(TVR_OPEN, delim, group.span(), "");
+                    flat.push(TVR_OPEN, delim, group.span(), start);
                     stack.push((group.stream().into_iter(), Some((delim, group.span_close()))));
                 }
             }
@@ -658,11 +667,12 @@ impl Flat {
         flat
     }
 
-    fn push(&mut self, kind: u8, flag: u8, span: Span, text: &str) {
+    /// Records a token whose text is `self.text[start..]`; returns its span id.
+    fn push(&mut self, kind: u8, flag: u8, span: Span, start: usize) -> u32 {
         let id = u32::try_from(self.spans.len()).expect("tavrin_derive: input too large");
         self.spans.push(span);
-        self.records.push(Record { kind, flag, span: id, start: self.text.len(), len: text.len() });
-        self.text.push_str(text);
+        self.records.push(Record { kind, flag, span: id, start, len: self.text.len() - start });
+        id
     }
 
     /// The records as ABI tokens, pointing into `self.text`.
@@ -679,31 +689,95 @@ impl Flat {
             })
             .collect()
     }
+
+    /// The input literal with span id `id` when its text is `text`.
+    fn literal(&self, id: u32, text: &str) -> Option<Literal> {
+        let i = self.literals.binary_search_by_key(&id, |(k, _)| *k).ok()?;
+        let r = &self.records[id as usize - 1];
+        (&self.text[r.start..r.start + r.len] == text).then(|| self.literals[i].1.clone())
+    }
+}
+
+/// The text of output token `t`.
+fn text_of(t: &TvrToken) -> &str {
+    // SAFETY: the core's output tokens point at `len` bytes of text that live
+    // until the output is freed, which is after every use of the tokens.
+    let raw = unsafe { bytes(t.text, t.len) };
+    std::str::from_utf8(raw).unwrap_or_else(|_| panic!("tavrin_derive: internal error: token text is not UTF-8"))
+}
+
+/// One group being rebuilt: its delimiter and span, the streams made so far,
+/// and the trees made since the last of them.
+struct Frame {
+    delim: u8,
+    span: Span,
+    parts: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
+}
+
+impl Frame {
+    fn flush_trees(&mut self) {
+        if !self.trees.is_empty() {
+            self.parts.push(self.trees.drain(..).collect());
+        }
+    }
+
+    /// Hands `text` to the compiler as one stream, after the trees so far.
+    fn push_text(&mut self, text: &str) {
+        self.flush_trees();
+        let stream = text
+            .parse::<TokenStream>()
+            .unwrap_or_else(|_| panic!("tavrin_derive: internal error: output does not lex: {text}"));
+        self.parts.push(stream);
+    }
+
+    fn into_stream(mut self) -> TokenStream {
+        self.flush_trees();
+        if self.parts.len() == 1 {
+            return self.parts.pop().unwrap();
+        }
+        self.parts.into_iter().collect()
+    }
+}
+
+fn delimiter(flag: u8) -> Delimiter {
+    match flag {
+        TVR_PAREN => Delimiter::Parenthesis,
+        TVR_BRACKET => Delimiter::Bracket,
+        TVR_BRACE => Delimiter::Brace,
+        TVR_NONE => Delimiter::None,
+        other => panic!("tavrin_derive: internal error: unknown delimiter {other}"),
+    }
 }
 
 /// Rebuilds a token stream from the core's flat output, iteratively. Every
 /// token gets the span its id names; a group the span of its OPEN token.
-fn rebuild(tokens: &[TvrToken], spans: &[Span]) -> TokenStream {
+/// Runs of call-site tokens come as text (TVR_TEXT), which the compiler lexes
+/// in one call for the whole run instead of one call per token.
+fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
+    let spans = &flat.spans;
     let span_of = |id: u32| -> Span {
         *spans
             .get(id as usize)
             .unwrap_or_else(|| panic!("tavrin_derive: internal error: span id {id} out of range"))
     };
-    // Each open group: its delimiter, its span, and the trees gathered so far.
-    let mut stack: Vec<(u8, Span, Vec<TokenTree>)> = vec![(u8::MAX, Span::call_site(), Vec::new())];
+    let mut stack = vec![Frame { delim: u8::MAX, span: Span::call_site(), parts: Vec::new(), trees: Vec::new() }];
     for token in tokens {
-        // SAFETY: the core's output tokens point at `len` bytes of text that
-        // live until the output is freed, which is after this function.
-        let raw = unsafe { bytes(token.text, token.len) };
-        let text = std::str::from_utf8(raw)
-            .unwrap_or_else(|_| panic!("tavrin_derive: internal error: token text is not UTF-8"));
+        if token.kind == TVR_TEXT {
+            stack.last_mut().unwrap().push_text(text_of(token));
+            continue;
+        }
         let span = span_of(token.span);
         let tree = match token.kind {
-            TVR_IDENT => match ident(text, span) {
-                Some(ident) => TokenTree::Ident(ident),
-                None => return compile_error(&format!("`{text}` is not a valid identifier"), span),
-            },
+            TVR_IDENT => {
+                let text = text_of(token);
+                match ident(text, span) {
+                    Some(ident) => TokenTree::Ident(ident),
+                    None => return compile_error(&format!("`{text}` is not a valid identifier"), span),
+                }
+            }
             TVR_PUNCT => {
+                let text = text_of(token);
                 let mut chars = text.chars();
                 let (Some(c), None) = (chars.next(), chars.next()) else {
                     panic!("tavrin_derive: internal error: punctuation {text:?} is not one character");
@@ -714,40 +788,40 @@ fn rebuild(tokens: &[TvrToken], spans: &[Span]) -> TokenStream {
                 TokenTree::Punct(punct)
             }
             TVR_LITERAL => {
-                push_literal(&mut stack.last_mut().unwrap().2, text, span);
+                let text = text_of(token);
+                let frame = stack.last_mut().unwrap();
+                match flat.literal(token.span, text) {
+                    Some(lit) => frame.trees.push(TokenTree::Literal(lit)),
+                    None => push_literal(&mut frame.trees, text, span),
+                }
                 continue;
             }
             TVR_OPEN => {
-                stack.push((token.flag, span, Vec::new()));
+                delimiter(token.flag);
+                stack.push(Frame { delim: token.flag, span, parts: Vec::new(), trees: Vec::new() });
                 continue;
             }
             TVR_CLOSE => {
                 if stack.len() < 2 {
                     panic!("tavrin_derive: internal error: unbalanced output (close without open)");
                 }
-                let (delim, open_span, trees) = stack.pop().unwrap();
-                if delim != token.flag {
+                let frame = stack.pop().unwrap();
+                if frame.delim != token.flag {
                     panic!("tavrin_derive: internal error: mismatched group delimiters in output");
                 }
-                let delimiter = match delim {
-                    TVR_PAREN => Delimiter::Parenthesis,
-                    TVR_BRACKET => Delimiter::Bracket,
-                    TVR_BRACE => Delimiter::Brace,
-                    TVR_NONE => Delimiter::None,
-                    other => panic!("tavrin_derive: internal error: unknown delimiter {other}"),
-                };
-                let mut group = Group::new(delimiter, trees.into_iter().collect());
+                let (delim, open_span) = (frame.delim, frame.span);
+                let mut group = Group::new(delimiter(delim), frame.into_stream());
                 group.set_span(open_span);
                 TokenTree::Group(group)
             }
             other => panic!("tavrin_derive: internal error: unknown token kind {other}"),
         };
-        stack.last_mut().unwrap().2.push(tree);
+        stack.last_mut().unwrap().trees.push(tree);
     }
     if stack.len() != 1 {
         panic!("tavrin_derive: internal error: unbalanced output (unclosed group)");
     }
-    stack.pop().unwrap().2.into_iter().collect()
+    stack.pop().unwrap().into_stream()
 }
 
 /// An identifier as the core wrote it, or nothing when the compiler refuses

@@ -11,7 +11,7 @@ std::string fresh_name(std::string_view base, const NameSet& taken) {
 void rename_written(TokenStream& tokens, std::string_view from, const std::string& to) {
     if (from == to) return;
     for (Token& t : tokens) {
-        if (t.span == kCallSite && t.is_ident(from)) t.text = to;
+        if (t.span == kCallSite && t.is_ident(from)) t.text = intern(to);
     }
 }
 

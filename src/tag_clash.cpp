@@ -14,7 +14,7 @@ using Component = TagClashCheck::Component;
 std::vector<std::string> lifetime_names(const Generics& generics) {
     std::vector<std::string> names;
     for (const GenericParam& p : generics.params) {
-        if (p.kind == GenericKind::Lifetime && p.name.size() == 2) names.push_back(p.name[1].text);
+        if (p.kind == GenericKind::Lifetime && p.name.size() == 2) names.emplace_back(p.name[1].text);
     }
     return names;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
+#include <new>
 
 #include "syntax/token.hpp"
 
@@ -46,29 +46,72 @@ private:
     std::string what_;
 };
 
-// A value or an Error.
+// A value or an Error. A tagged union rather than std::variant: every
+// fallible constructor instantiates it, and it should cost the compiler (and
+// the program) no more than the two members it holds.
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+    Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+    Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }
+    Result(Result&& other) noexcept : ok_(other.ok_) {
+        if (ok_) {
+            new (&value_) T(std::move(other.value_));
+        } else {
+            new (&error_) Error(std::move(other.error_));
+        }
+    }
+    Result(const Result& other) : ok_(other.ok_) {
+        if (ok_) {
+            new (&value_) T(other.value_);
+        } else {
+            new (&error_) Error(other.error_);
+        }
+    }
+    Result& operator=(Result other) noexcept {
+        destroy();
+        ok_ = other.ok_;
+        if (ok_) {
+            new (&value_) T(std::move(other.value_));
+        } else {
+            new (&error_) Error(std::move(other.error_));
+        }
+        return *this;
+    }
+    ~Result() { destroy(); }
 
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
+    bool ok() const { return ok_; }
+    explicit operator bool() const { return ok_; }
 
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
+    // Reading the member that is not there is a bug of the core.
+    T& value() & { return check(ok_), value_; }
+    const T& value() const& { return check(ok_), value_; }
+    T&& value() && { return check(ok_), std::move(value_); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    const Error& error() const& { return std::get<1>(v_); }
-    Error&& error() && { return std::get<1>(std::move(v_)); }
+    const Error& error() const& { return check(!ok_), error_; }
+    Error&& error() && { return check(!ok_), std::move(error_); }
 
 private:
-    std::variant<T, Error> v_;
+    static void check(bool present) {
+        if (!present) throw InvariantError("Result read as what it does not hold");
+    }
+    void destroy() {
+        if (ok_) {
+            value_.~T();
+        } else {
+            error_.~Error();
+        }
+    }
+
+    bool ok_;
+    union {
+        T value_;
+        Error error_;
+    };
 };
 
 // Success without a value.

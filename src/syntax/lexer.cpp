@@ -8,11 +8,20 @@
 namespace tavrin {
 namespace {
 
+// A token of text from the source, interned unless it may view the source.
+Token source_token(TokenKind kind, std::string_view text, TextMode mode) {
+    Token t;
+    t.kind = kind;
+    t.text = mode == TextMode::View ? Text(text) : intern(text);
+    return t;
+}
+
 bool is_punct_char(char c) { return c != '\0' && std::strchr("~!@#$%^&*-=+|;:,.<>/?", c) != nullptr; }
 
 class Lexer {
 public:
-    Lexer(std::string_view src, SpanId span, SpanMode mode) : src_(src), span_(span), mode_(mode) {
+    Lexer(std::string_view src, SpanId span, SpanMode mode, TextMode text)
+        : src_(src), span_(span), mode_(mode), text_(text) {
         // Rust text averages well over three bytes a token.
         result_.tokens.reserve(src.size() / 3 + 1);
         result_.ranges.reserve(src.size() / 3 + 1);
@@ -154,7 +163,7 @@ private:
             if (error != nullptr) return fail(error, begin);
             if (n > 0) {
                 pos_ += n;
-                return push(make_literal(std::string(src_.substr(begin, n))), begin, pos_);
+                return push(source_token(TokenKind::Literal, src_.substr(begin, n), text_), begin, pos_);
             }
             return ident(begin);
         }
@@ -163,7 +172,7 @@ private:
             std::size_t n = scan_literal(src_.substr(pos_), &error);
             if (n == 0) return fail(error != nullptr ? error : "unterminated double quote string", begin);
             pos_ += n;
-            return push(make_literal(std::string(src_.substr(begin, n))), begin, pos_);
+            return push(source_token(TokenKind::Literal, src_.substr(begin, n), text_), begin, pos_);
         }
         if (is_punct_char(c)) {
             ++pos_;
@@ -180,7 +189,7 @@ private:
             pos_ += 1;
             while (pos_ < src_.size() && is_ident_continue(static_cast<unsigned char>(src_[pos_]))) ++pos_;
         }
-        push(make_ident(std::string(src_.substr(begin, pos_ - begin))), begin, pos_);
+        push(source_token(TokenKind::Ident, src_.substr(begin, pos_ - begin), text_), begin, pos_);
     }
 
     // A char literal, or a lifetime: a joint `'` and an identifier.
@@ -192,19 +201,20 @@ private:
             if (j >= src_.size() || src_[j] != '\'') {
                 push(make_punct('\'', true), begin, begin + 1);
                 pos_ = j;
-                return push(make_ident(std::string(src_.substr(i, j - i))), i, j);
+                return push(source_token(TokenKind::Ident, src_.substr(i, j - i), text_), i, j);
             }
         }
         const char* error = nullptr;
         std::size_t n = scan_literal(src_.substr(pos_), &error);
         if (n == 0) return fail(error != nullptr ? error : "unterminated character literal", begin);
         pos_ += n;
-        push(make_literal(std::string(src_.substr(begin, n))), begin, pos_);
+        push(source_token(TokenKind::Literal, src_.substr(begin, n), text_), begin, pos_);
     }
 
     std::string_view src_;
     SpanId span_;
     SpanMode mode_;
+    TextMode text_;
     std::size_t pos_ = 0;
     std::vector<std::size_t> stack_;  // indices of open groups
     LexResult result_;
@@ -212,6 +222,8 @@ private:
 
 }  // namespace
 
-LexResult lex(std::string_view src, SpanId span, SpanMode mode) { return Lexer(src, span, mode).run(); }
+LexResult lex(std::string_view src, SpanId span, SpanMode mode, TextMode text) {
+    return Lexer(src, span, mode, text).run();
+}
 
 }  // namespace tavrin

@@ -32,9 +32,16 @@ enum class SpanMode {
     Sequential,  // token i gets span `span + i`, so a span id names its range
 };
 
+enum class TextMode {
+    Interned,  // token texts are interned (see token.hpp): the tokens may outlive `src`
+    View,      // identifiers and literals view `src`, which must outlive the tokens
+};
+
 // Lexes `src` as the compiler would: lifetimes as a joint `'` and an
 // identifier, doc comments as `#[doc = "..."]` attributes, punctuation joint
 // when the next character is punctuation too. Groups must balance.
-LexResult lex(std::string_view src, SpanId span = kCallSite, SpanMode mode = SpanMode::Same);
+// Texts the lexer makes up (doc comments as literals) are always interned.
+LexResult lex(std::string_view src, SpanId span = kCallSite, SpanMode mode = SpanMode::Same,
+              TextMode text = TextMode::Interned);
 
 }  // namespace tavrin

@@ -1,21 +1,34 @@
 #include "syntax/quote.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "syntax/error.hpp"
 #include "syntax/lexer.hpp"
 #include "runtime_names.hpp"
 
 namespace tavrin {
+namespace {
 
-// Punctuation before a spliced piece is not glued to what the piece holds.
-static void unglue_last(TokenStream& out) {
-    if (!out.empty() && out.back().kind == TokenKind::Punct && !out.back().is_punct('\'')) out.back().joint = false;
-}
+// A template lexed once: runs of its own tokens, runtime paths already
+// spelled out as tokens, and the holes between them.
+struct Template {
+    enum class Kind : std::uint8_t { Tokens, Path, Hole };
+    struct Piece {
+        Kind kind;
+        std::uint32_t begin = 0, end = 0;  // Tokens and Path: the range in `tokens`
+        Text name;                         // Hole
+    };
+    std::string text;  // what it was made from
+    TokenStream tokens;
+    std::vector<Piece> pieces;
+};
 
-// `::a::b` or `a::b` as tokens; cheaper than lexing it.
-static void append_path(TokenStream& out, std::string_view path) {
+// `::a::b` or `a::b` as tokens.
+void append_path(TokenStream& out, std::string_view path) {
     while (!path.empty()) {
         if (path.substr(0, 2) == "::") {
             out.push_back(make_punct(':', true));
@@ -25,44 +38,106 @@ static void append_path(TokenStream& out, std::string_view path) {
         }
         std::size_t end = path.find("::");
         if (end == std::string_view::npos) end = path.size();
-        out.push_back(make_ident(std::string(path.substr(0, end))));
+        out.push_back(make_ident(path.substr(0, end)));
         path.remove_prefix(end);
     }
 }
 
-static void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
-    LexResult lexed = lex(text, kCallSite);
+std::unique_ptr<Template> compile(std::string_view text) {
+    auto tpl = std::make_unique<Template>();
+    tpl->text = std::string(text);
+    // The tokens view the template's own copy of its text.
+    LexResult lexed = lex(tpl->text, kCallSite, SpanMode::Same, TextMode::View);
     if (!lexed.ok) throw InvariantError("bad template: " + lexed.message + " in `" + std::string(text) + "`");
-    TokenStream& t = lexed.tokens;
-    std::size_t size = out.size() + t.size();
-    for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
-    // Geometric growth: emitters quote into one stream field after field,
-    // and reserving the exact size each time would copy it on every call.
-    if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
+    const TokenStream& t = lexed.tokens;
+    TokenStream& own = tpl->tokens;
+    own.reserve(t.size());
+    auto piece = [&](Template::Kind kind, std::size_t begin) {
+        tpl->pieces.push_back({kind, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(own.size()), {}});
+    };
+    std::size_t run = 0;  // start of the current run of the template's own tokens
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i].is_punct('$') && i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident) {
-            const Hole* hole = nullptr;
-            for (const Hole* h = holes_begin; h != holes_end; ++h) {
-                if (h->name == t[i + 1].text) hole = h;
+        bool named = i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident;
+        if (named && (t[i].is_punct('$') || t[i].is_punct('@'))) {
+            if (run != own.size()) piece(Template::Kind::Tokens, run);
+            if (t[i].is_punct('$')) {
+                tpl->pieces.push_back({Template::Kind::Hole, 0, 0, t[i + 1].text});
+            } else {
+                std::optional<std::string> path = runtime_path(t[i + 1].text);
+                if (!path) throw InvariantError("not a runtime name: `" + t[i + 1].text + "`");
+                std::size_t begin = own.size();
+                append_path(own, *path);
+                piece(Template::Kind::Path, begin);
             }
-            if (hole == nullptr) throw InvariantError("template names no hole `" + t[i + 1].text + "`");
-            unglue_last(out);
-            append(out, hole->tokens.begin, hole->tokens.end);
-            unglue_last(out);  // the hole's last token was joint to what followed it in the input
+            run = own.size();
             ++i;
             continue;
         }
-        if (t[i].is_punct('@') && i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident) {
-            std::optional<std::string> path = runtime_path(t[i + 1].text);
-            if (!path) throw InvariantError("not a runtime name: `" + t[i + 1].text + "`");
-            unglue_last(out);
-            append_path(out, *path);
-            ++i;
-            continue;
+        own.push_back(t[i]);
+    }
+    if (run != own.size()) piece(Template::Kind::Tokens, run);
+    return tpl;
+}
+
+// Templates by the address of their text, which for the emitters' string
+// literals never changes. An entry is used only when its text is still the
+// same, so the output never depends on what was quoted before. Per thread, so
+// that no lock is needed.
+const Template& cached(std::string_view text, std::unique_ptr<Template>& uncached) {
+    static constexpr std::size_t kMaxEntries = 4096;
+    static thread_local std::unordered_map<const char*, std::unique_ptr<Template>> cache;
+    auto found = cache.find(text.data());
+    if (found != cache.end()) {
+        const std::string& seen = found->second->text;
+        if (seen.size() == text.size() && std::memcmp(seen.data(), text.data(), text.size()) == 0) {
+            return *found->second;
         }
-        out.push_back(std::move(t[i]));
+    } else if (cache.size() < kMaxEntries) {
+        std::unique_ptr<Template>& slot = cache[text.data()];
+        slot = compile(text);
+        return *slot;
+    }
+    uncached = compile(text);
+    return *uncached;
+}
+
+// Punctuation before a spliced piece is not glued to what the piece holds.
+void unglue_last(TokenStream& out) {
+    if (!out.empty() && out.back().kind == TokenKind::Punct && !out.back().is_punct('\'')) out.back().joint = false;
+}
+
+void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
+    std::unique_ptr<Template> uncached;
+    const Template& tpl = cached(text, uncached);
+    std::size_t size = out.size() + tpl.tokens.size();
+    for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
+    // Grows geometrically: emitters quote into one stream many times.
+    if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
+    const Token* own = tpl.tokens.data();
+    for (const Template::Piece& piece : tpl.pieces) {
+        switch (piece.kind) {
+            case Template::Kind::Path:
+                unglue_last(out);
+                [[fallthrough]];
+            case Template::Kind::Tokens:
+                out.insert(out.end(), own + piece.begin, own + piece.end);
+                break;
+            case Template::Kind::Hole: {
+                const Hole* hole = nullptr;
+                for (const Hole* h = holes_begin; h != holes_end; ++h) {
+                    if (h->name == piece.name) hole = h;
+                }
+                if (hole == nullptr) throw InvariantError("template names no hole `" + piece.name + "`");
+                unglue_last(out);
+                out.insert(out.end(), hole->tokens.begin, hole->tokens.end);
+                unglue_last(out);  // the hole's last token was joint to what followed it in the input
+                break;
+            }
+        }
     }
 }
+
+}  // namespace
 
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes) {
     expand(out, text, holes.begin(), holes.end());
@@ -80,6 +155,9 @@ TokenStream quote(std::string_view text, std::initializer_list<Hole> holes) {
 
 TokenStream join(const std::vector<TokenStream>& pieces, char separator) {
     TokenStream out;
+    std::size_t size = 0;
+    for (const TokenStream& piece : pieces) size += piece.size() + 1;
+    out.reserve(size);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0) out.push_back(make_punct(separator));
         append(out, pieces[i]);

@@ -1,11 +1,148 @@
 #include "syntax/token.hpp"
 
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
 namespace tavrin {
 
-Token make_ident(std::string name, SpanId span) {
+namespace {
+
+// Interned strings: copies in chunks that never move, found by content.
+class Pool {
+public:
+    Text get(std::string_view text) {
+        auto found = index_.find(text);
+        if (found != index_.end()) return *found;
+        std::string_view copy = store(text);
+        index_.insert(copy);
+        return copy;
+    }
+
+private:
+    std::string_view store(std::string_view text) {
+        static constexpr std::size_t kChunk = 16 * 1024;
+        if (text.size() > kChunk / 4) {
+            chunks_.push_back(std::make_unique<char[]>(text.size()));
+            std::memcpy(chunks_.back().get(), text.data(), text.size());
+            return std::string_view(chunks_.back().get(), text.size());
+        }
+        if (base_ == nullptr || used_ + text.size() > kChunk) {
+            chunks_.push_back(std::make_unique<char[]>(kChunk));
+            base_ = chunks_.back().get();
+            used_ = 0;
+        }
+        char* at = base_ + used_;
+        std::memcpy(at, text.data(), text.size());
+        used_ += text.size();
+        return std::string_view(at, text.size());
+    }
+
+    std::unordered_set<std::string_view> index_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* base_ = nullptr;
+    std::size_t used_ = 0;
+};
+
+// Every byte value as a one-character string, for punctuation.
+struct Chars {
+    char c[256];
+    constexpr Chars() : c() {
+        for (int i = 0; i < 256; ++i) c[i] = static_cast<char>(i);
+    }
+};
+constexpr Chars kChars;
+
+// Free blocks by size class: class k holds blocks of 64 << k bytes. Under
+// AddressSanitizer none are kept, so that it sees every use after free.
+#if defined(__SANITIZE_ADDRESS__)
+#define TVR_KEEP_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVR_KEEP_BLOCKS 0
+#endif
+#endif
+#ifndef TVR_KEEP_BLOCKS
+#define TVR_KEEP_BLOCKS 1
+#endif
+constexpr std::size_t kClasses = TVR_KEEP_BLOCKS ? 11 : 0;  // up to 64 KiB; larger blocks go to operator new
+constexpr std::size_t kMinBlock = 64;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Trivially destructible, so that it stays usable while other thread-local
+// objects that own streams are destroyed; `Drain` empties it at thread exit.
+struct FreeLists {
+    FreeBlock* head[kClasses > 0 ? kClasses : 1];
+    bool closed;
+};
+thread_local FreeLists free_lists{};
+
+struct Drain {
+    ~Drain() {
+        for (FreeBlock*& head : free_lists.head) {
+            while (head != nullptr) {
+                FreeBlock* next = head->next;
+                ::operator delete(head);
+                head = next;
+            }
+        }
+        free_lists.closed = true;  // later frees go straight to operator delete
+    }
+};
+
+std::size_t size_class(std::size_t bytes) {
+    std::size_t k = 0;
+    while ((kMinBlock << k) < bytes) ++k;
+    return k;
+}
+
+}  // namespace
+
+void* token_storage_allocate(std::size_t bytes) {
+    std::size_t k = size_class(bytes);
+    if (k >= kClasses) return ::operator new(bytes);
+    static thread_local Drain drain;  // registered before any block is kept
+    (void)drain;
+    FreeBlock*& head = free_lists.head[k];
+    if (head != nullptr) {
+        FreeBlock* block = head;
+        head = block->next;
+        return block;
+    }
+    return ::operator new(kMinBlock << k);
+}
+
+void token_storage_free(void* p, std::size_t bytes) noexcept {
+    if (p == nullptr) return;
+    std::size_t k = size_class(bytes);
+    if (k >= kClasses || free_lists.closed) {
+        ::operator delete(p);
+        return;
+    }
+    FreeBlock* block = static_cast<FreeBlock*>(p);
+    block->next = free_lists.head[k];
+    free_lists.head[k] = block;
+}
+
+Text intern(std::string_view text) {
+    if (text.empty()) return Text();
+    // Per thread, so that no lock is needed; tokens never leave the thread
+    // of the call that made them.
+    static thread_local Pool pool;
+    return pool.get(text);
+}
+
+void Text::assign(const char* p, std::size_t n) { *this = intern(std::string_view(p, n)); }
+
+Text punct_text(char c) { return std::string_view(&kChars.c[static_cast<unsigned char>(c)], 1); }
+
+Token make_ident(std::string_view name, SpanId span) {
     Token t;
     t.kind = TokenKind::Ident;
-    t.text = std::move(name);
+    t.text = intern(name);
     t.span = span;
     return t;
 }
@@ -13,16 +150,16 @@ Token make_ident(std::string name, SpanId span) {
 Token make_punct(char c, bool joint, SpanId span) {
     Token t;
     t.kind = TokenKind::Punct;
-    t.text = std::string(1, c);
+    t.text = punct_text(c);
     t.joint = joint;
     t.span = span;
     return t;
 }
 
-Token make_literal(std::string text, SpanId span) {
+Token make_literal(std::string_view text, SpanId span) {
     Token t;
     t.kind = TokenKind::Literal;
-    t.text = std::move(text);
+    t.text = intern(text);
     t.span = span;
     return t;
 }

@@ -19,12 +19,37 @@ inline constexpr SpanId kCallSite = 0;
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 enum class Delim : std::uint8_t { Paren, Bracket, Brace, None };
 
+// A token's text: a view into storage that outlives the token (the source
+// text it was lexed from, the input handed over by the compiler, a constant,
+// or the thread's pool of interned strings), so that tokens copy as plain
+// data. Concatenates with strings like `std::string` does.
+struct Text : std::string_view {
+    constexpr Text() = default;
+    constexpr Text(std::string_view v) : std::string_view(v) {}
+    constexpr Text(const char* s) : std::string_view(s) {}
+    Text(const std::string&) = delete;  // would dangle: use intern()
+
+    // Copies `n` bytes at `p` into the pool and views the copy.
+    void assign(const char* p, std::size_t n);
+};
+
+inline std::string operator+(const std::string& a, Text b) { return a + std::string(b); }
+inline std::string operator+(std::string&& a, Text b) { return std::move(a.append(b.data(), b.size())); }
+inline std::string operator+(Text a, const std::string& b) { return std::string(a) + b; }
+inline std::string operator+(const char* a, Text b) { return std::string(a) + std::string(b); }
+inline std::string operator+(Text a, const char* b) { return std::string(a) + b; }
+
+// A view of a copy of `text` that lives as long as the thread: equal texts
+// share one copy. For text that the core makes up (numbers, messages); never
+// needed for text that is already in stable storage.
+Text intern(std::string_view text);
+
 struct Token {
     TokenKind kind = TokenKind::Ident;
     Delim delim = Delim::Paren;  // Open and Close only
     bool joint = false;          // Punct only: the next token is a punct written right after it
     SpanId span = kCallSite;
-    std::string text;            // Ident (with "r#" if raw), Punct (one char), Literal (verbatim)
+    Text text;                   // Ident (with "r#" if raw), Punct (one char), Literal (verbatim)
 
     bool is_ident(std::string_view name) const { return kind == TokenKind::Ident && text == name; }
     bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
@@ -33,11 +58,33 @@ struct Token {
     bool is_close() const { return kind == TokenKind::Close; }
 };
 
-using TokenStream = std::vector<Token>;
+// Storage of token streams: freed blocks are kept per thread by size (powers
+// of two) and handed out again, since emitters make and drop many small
+// streams. Blocks come from operator new; any thread may free any block.
+void* token_storage_allocate(std::size_t bytes);
+void token_storage_free(void* p, std::size_t bytes) noexcept;
 
-Token make_ident(std::string name, SpanId span = kCallSite);
+template <typename T>
+struct TokenAllocator {
+    using value_type = T;
+    TokenAllocator() = default;
+    template <typename U>
+    TokenAllocator(const TokenAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(token_storage_allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { token_storage_free(p, n * sizeof(T)); }
+    friend bool operator==(const TokenAllocator&, const TokenAllocator&) { return true; }
+    friend bool operator!=(const TokenAllocator&, const TokenAllocator&) { return false; }
+};
+
+using TokenStream = std::vector<Token, TokenAllocator<Token>>;
+
+// The text is interned; `name` and `text` need not outlive the token.
+Token make_ident(std::string_view name, SpanId span = kCallSite);
 Token make_punct(char c, bool joint = false, SpanId span = kCallSite);
-Token make_literal(std::string text, SpanId span = kCallSite);
+Token make_literal(std::string_view text, SpanId span = kCallSite);
+
+// The one-character text `c`, in constant storage.
+Text punct_text(char c);
 
 // Appends `src` to `dst`.
 void append(TokenStream& dst, const TokenStream& src);

@@ -75,6 +75,13 @@ TokenStream unflatten(const tvr_output& out) {
                                               : Delim::None;
         }
         if (f.len > 0) t.text.assign(reinterpret_cast<const char*>(f.text), f.len);
+        if (f.kind == TVR_TEXT) {
+            // Lexed as the compiler lexes it, with the call-site span.
+            LexResult lexed = lex(t.text, kCallSite);
+            EXPECT_TRUE(lexed.ok) << lexed.message << " in `" << t.text << "`";
+            s.insert(s.end(), lexed.tokens.begin(), lexed.tokens.end());
+            continue;
+        }
         s.push_back(std::move(t));
     }
     return s;
@@ -104,6 +111,39 @@ Call derive(uint32_t which, const std::vector<tvr_token>& input) {
 }
 
 Call derive(uint32_t which, const TokenStream& input) { return derive(which, flatten(input)); }
+
+// Runs of call-site tokens as text give back the same tokens, spacing and
+// spans included, as the plain output.
+TEST(Abi, TextRunsLexToTheSameTokens) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {TVR_SEQUENCE,
+         "struct S<'a, T: Clone + 'a> where T: Copy { #[asn1(context_specific = \"0\", default = \"f::g\")] a: u8,"
+         " #[asn1(type = \"UTF8String\", optional = \"true\")] b: Option<&'a str>, c: Vec<T>, }"},
+        {TVR_SEQUENCE, "struct S { #[asn1(context_specific = \"1\", tag_mode = \"IMPLICIT\")] a: u8 }"},
+        {TVR_CHOICE,
+         "enum C<'a> { #[asn1(context_specific = \"0\")] A(u8), #[asn1(type = \"IA5String\")] B(&'a str), D(bool) }"},
+        {TVR_ENUMERATED, "#[repr(u16)] enum E { A = 1, B = 0x10 }"},
+        {TVR_VALUE_ORD, "struct V<'a, T> { a: u8, #[asn1(type = \"OCTET STRING\")] b: &'a [u8], c: T }"},
+        {TVR_SEQUENCE, "enum NotAStruct { A }"},
+    };
+    for (const auto& [which, text] : cases) {
+        SCOPED_TRACE(text);
+        Source src(text);
+        Call plain = derive(which, src.tokens());
+        Call runs = derive(which | TVR_TEXT_RUNS, src.tokens());
+        ASSERT_EQ(plain.rc, 0) << plain.message;
+        ASSERT_EQ(runs.rc, 0) << runs.message;
+        ASSERT_EQ(runs.tokens.size(), plain.tokens.size()) << to_string(runs.tokens);
+        for (std::size_t i = 0; i < plain.tokens.size(); ++i) {
+            const Token& a = plain.tokens[i];
+            const Token& b = runs.tokens[i];
+            EXPECT_TRUE(a.kind == b.kind && a.delim == b.delim && a.joint == b.joint && a.span == b.span &&
+                        a.text == b.text)
+                << "token " << i << ": `" << a.text << "` span " << a.span << " joint " << a.joint << " against `"
+                << b.text << "` span " << b.span << " joint " << b.joint;
+        }
+    }
+}
 
 struct KindCase {
     uint32_t derive;

@@ -64,7 +64,9 @@ namespace {
 
 void run_input(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    tavrin::LexResult lexed = tavrin::lex(text, 1, tavrin::SpanMode::Sequential);
+    // Views of the input, which lives for the whole run: interning every
+    // text would keep all inputs ever tried.
+    tavrin::LexResult lexed = tavrin::lex(text, 1, tavrin::SpanMode::Sequential, tavrin::TextMode::View);
     if (lexed.ok) {
         std::vector<tvr_token> flat = to_abi(lexed.tokens);
         run_all(flat.data(), flat.size());

@@ -5,7 +5,8 @@
 //   balanced groups, one valid character per punctuation) never fails
 //   internally; only a broken input may.
 // - The output is either implementations (items starting with `impl`, or
-//   attributes then `impl`, each ending with a brace group) or exactly one
+//   attributes then `impl`, each ending with a brace group, and constant
+//   checks `const _: () = { ... };`) or exactly one
 //   `::core::compile_error! { "..." }` whose literal is a valid Rust string.
 // - Every token is one the compiler accepts back: an identifier, punctuation
 //   or literal the Rust layer can rebuild without panicking. Identifiers and
@@ -343,7 +344,8 @@ inline std::string check_compile_error(const std::vector<Owned>& o) {
     return "";
 }
 
-// Implementations: `#[...]`* `impl` ... `{ ... }`, repeated.
+// Implementations, `#[...]`* `impl` ... `{ ... }`, and constant checks,
+// `const _: () = { ... };`, repeated.
 inline std::string check_items(const std::vector<Owned>& o) {
     if (o.empty()) return "empty output without an error";
     std::size_t i = 0;
@@ -358,7 +360,23 @@ inline std::string check_items(const std::vector<Owned>& o) {
             }
             ++i;
         }
-        if (i >= o.size() || !is_ident(o[i], "impl")) return "a top-level item does not start with `impl`";
+        // A constant check beside the implementations: `const _: () = { ... };`.
+        if (i < o.size() && is_ident(o[i], "const")) {
+            int depth = 0;
+            bool ended = false;
+            for (; i < o.size(); ++i) {
+                if (o[i].kind == TVR_OPEN) ++depth;
+                if (o[i].kind == TVR_CLOSE) --depth;
+                if (depth == 0 && is_punct(o[i], ';')) {
+                    ++i;
+                    ended = true;
+                    break;
+                }
+            }
+            if (!ended) return "a constant has no `;`";
+            continue;
+        }
+        if (i >= o.size() || !is_ident(o[i], "impl")) return "a top-level item does not start with `impl` or `const`";
         // Up to and including a brace group at depth 0 that the end of the
         // output or the next item follows (const arguments such as `{ N }`
         // are brace groups too).
@@ -367,7 +385,8 @@ inline std::string check_items(const std::vector<Owned>& o) {
         for (; i < o.size(); ++i) {
             if (o[i].kind == TVR_OPEN) ++depth;
             if (o[i].kind == TVR_CLOSE && --depth == 0 && o[i].flag == TVR_BRACE &&
-                (i + 1 == o.size() || is_ident(o[i + 1], "impl") || is_punct(o[i + 1], '#'))) {
+                (i + 1 == o.size() || is_ident(o[i + 1], "impl") || is_ident(o[i + 1], "const") ||
+                 is_punct(o[i + 1], '#'))) {
                 ++i;
                 ended = true;
                 break;
