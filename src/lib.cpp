@@ -81,40 +81,6 @@ tavrin::TokenStream from_abi(const tvr_token* input, size_t len) {
     return out;
 }
 
-uint8_t delim_flag(tavrin::Delim d) {
-    switch (d) {
-        case tavrin::Delim::Paren: return TVR_PAREN;
-        case tavrin::Delim::Bracket: return TVR_BRACKET;
-        case tavrin::Delim::Brace: return TVR_BRACE;
-        case tavrin::Delim::None: return TVR_NONE;
-    }
-    return TVR_NONE;
-}
-
-tvr_token abi_token(const tavrin::Token& t) {
-    tvr_token out{};
-    out.span = t.span;
-    switch (t.kind) {
-        case tavrin::TokenKind::Ident: out.kind = TVR_IDENT; break;
-        case tavrin::TokenKind::Punct:
-            out.kind = TVR_PUNCT;
-            out.flag = t.joint ? 1 : 0;
-            break;
-        case tavrin::TokenKind::Literal: out.kind = TVR_LITERAL; break;
-        case tavrin::TokenKind::Open:
-            out.kind = TVR_OPEN;
-            out.flag = delim_flag(t.delim);
-            break;
-        case tavrin::TokenKind::Close:
-            out.kind = TVR_CLOSE;
-            out.flag = delim_flag(t.delim);
-            break;
-    }
-    out.text = t.text.empty() ? nullptr : reinterpret_cast<const uint8_t*>(t.text.data());
-    out.len = t.text.size();
-    return out;
-}
-
 void to_abi(OutputHolder& holder) {
     holder.flat.reserve(holder.tokens.size());
     for (const tavrin::Token& t : holder.tokens) holder.flat.push_back(abi_token(t));
@@ -231,6 +197,41 @@ int32_t fail(tvr_output* out, OutputHolder* holder, const char* fixed, const cha
 }
 
 }  // namespace
+
+static uint8_t delim_flag(tavrin::Delim d) {
+    switch (d) {
+        case tavrin::Delim::Paren: return TVR_PAREN;
+        case tavrin::Delim::Bracket: return TVR_BRACKET;
+        case tavrin::Delim::Brace: return TVR_BRACE;
+        case tavrin::Delim::None: return TVR_NONE;
+    }
+    return TVR_NONE;
+}
+
+tvr_token tavrin::abi_token(const tavrin::Token& t) {
+    tvr_token out{};
+    out.span = t.span;
+    switch (t.kind) {
+        case tavrin::TokenKind::Ident: out.kind = TVR_IDENT; break;
+        case tavrin::TokenKind::Punct:
+            out.kind = TVR_PUNCT;
+            out.flag = t.joint ? 1 : 0;
+            break;
+        case tavrin::TokenKind::Literal: out.kind = TVR_LITERAL; break;
+        case tavrin::TokenKind::Open:
+            out.kind = TVR_OPEN;
+            out.flag = delim_flag(t.delim);
+            break;
+        case tavrin::TokenKind::Close:
+            out.kind = TVR_CLOSE;
+            out.flag = delim_flag(t.delim);
+            break;
+    }
+    out.text = t.text.empty() ? nullptr : reinterpret_cast<const uint8_t*>(t.text.data());
+    out.len = t.text.size();
+    return out;
+}
+
 
 extern "C" int32_t tvr_derive(uint32_t derive, const tvr_token* input, size_t len, tvr_output* out) {
     *out = tvr_output{};

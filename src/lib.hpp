@@ -3,6 +3,7 @@
 // tokens instead.
 #pragma once
 
+#include "abi.h"
 #include "syntax/token.hpp"
 
 namespace tavrin {
@@ -15,5 +16,8 @@ TokenStream derive_value_ord(const TokenStream& input);
 // `'__tavrin_lifetime` at the call site: the lifetime that implementations
 // take when the item declares none.
 TokenStream default_lifetime();
+
+// The C ABI's record of `t`; its text is a view of the token's.
+tvr_token abi_token(const Token& t);
 
 }  // namespace tavrin

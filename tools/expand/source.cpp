@@ -3,44 +3,22 @@
 #include <optional>
 
 #include "abi.h"
+#include "lib.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/literal.hpp"
 
 namespace expand {
 namespace {
 
-std::uint8_t delim_flag(tavrin::Delim d) {
-    switch (d) {
-        case tavrin::Delim::Paren: return TVR_PAREN;
-        case tavrin::Delim::Bracket: return TVR_BRACKET;
-        case tavrin::Delim::Brace: return TVR_BRACE;
-        case tavrin::Delim::None: return TVR_NONE;
-    }
-    return TVR_NONE;
-}
-
 // The one place that reads the core's token records.
 SourceToken from_core(const tavrin::Token& t, const tavrin::SourceRange& range) {
+    tvr_token abi = tavrin::abi_token(t);
     SourceToken out;
+    out.kind = abi.kind;
+    out.flag = abi.flag;
+    out.text = std::string(t.text);
     out.begin = range.begin;
     out.end = range.end;
-    switch (t.kind) {
-        case tavrin::TokenKind::Ident: out.kind = TVR_IDENT; break;
-        case tavrin::TokenKind::Punct:
-            out.kind = TVR_PUNCT;
-            out.flag = t.joint ? 1 : 0;
-            break;
-        case tavrin::TokenKind::Literal: out.kind = TVR_LITERAL; break;
-        case tavrin::TokenKind::Open:
-            out.kind = TVR_OPEN;
-            out.flag = delim_flag(t.delim);
-            break;
-        case tavrin::TokenKind::Close:
-            out.kind = TVR_CLOSE;
-            out.flag = delim_flag(t.delim);
-            break;
-    }
-    out.text = std::string(t.text);
     return out;
 }
 
