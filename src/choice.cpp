@@ -34,7 +34,7 @@ TokenStream DeriveChoice::to_tokens() const {
         if (path == nullptr || params.empty()) return false;
         NameSet names;
         collect_user_idents(TokenRange(*path), names);
-        for (const std::string& name : names) {
+        for (std::string_view name : names) {
             if (params.count(name) != 0) return true;
         }
         return false;

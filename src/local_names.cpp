@@ -24,7 +24,7 @@ std::string_view unraw(std::string_view text) { return text.substr(0, 2) == "r#"
 
 void collect_user_idents(TokenRange tokens, NameSet& out) {
     for (const Token* t = tokens.begin; t != tokens.end; ++t) {
-        if (t->span != kCallSite && t->kind == TokenKind::Ident) out.emplace(unraw(t->text));
+        if (t->span != kCallSite && t->kind == TokenKind::Ident) out.insert(unraw(t->text));
     }
 }
 

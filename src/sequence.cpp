@@ -62,7 +62,7 @@ TokenStream DeriveSequence::to_tokens() const {
         std::optional<Token> local;
         if (called_as_default(field.ident.text, i + 1)) {
             local = make_ident(fresh_name(field.ident.text, taken));
-            taken.insert(std::string(local->text));
+            taken.insert(local->text);
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
         append(field_decoders, field.to_decode_tokens(local));
