@@ -8,9 +8,10 @@ std::string fresh_name(std::string_view base, const NameSet& taken) {
     return name;
 }
 
-void rename_written(TokenStream& tokens, std::string_view from, const std::string& to) {
+void rename_written(TokenStream& tokens, std::string_view from, const std::string& to, std::size_t start) {
     if (from == to) return;
-    for (Token& t : tokens) {
+    for (std::size_t i = start; i < tokens.size(); ++i) {
+        Token& t = tokens[i];
         if (t.span == kCallSite && t.is_ident(from)) t.text = intern(to);
     }
 }

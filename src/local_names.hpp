@@ -41,7 +41,8 @@ std::string fresh_name(std::string_view base, const NameSet& taken);
 
 // Renames the identifier `from` to `to` wherever a template wrote it (the
 // call-site span); the user's own tokens keep their names.
-void rename_written(TokenStream& tokens, std::string_view from, const std::string& to);
+// Only the tokens from index `start` on are looked at.
+void rename_written(TokenStream& tokens, std::string_view from, const std::string& to, std::size_t start = 0);
 
 // Adds the identifiers of `tokens` that come from the user's item (any span
 // but the call site).
