@@ -90,7 +90,10 @@ TokenStream DeriveSequence::to_tokens() const {
                                {"encoded_lengths", lengths},
                                {"field_encodings", field_encodings},
                                {"allow", allow}};
+    // The three impls hold the pieces above and a few hundred tokens of
+    // their own: room for them at once spares moving what is already there.
     TokenStream decode;
+    decode.reserve(field_decoders.size() + names.size() + lengths.size() + field_encodings.size() + 512);
     quote_into(decode,
         "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
         "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
