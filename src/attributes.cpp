@@ -394,7 +394,7 @@ TokenStream FieldAttrs::decoder(PresentDefault present) const {
             "})?.value",
             {{"inner", inner},
              {"tag_number", tag_number},
-             {"constructed", TokenStream{make_ident(constructed ? "true" : "false")}}});
+             {"constructed", make_ident(constructed ? "true" : "false")}});
     }
     if (default_fn) {
         if (asn1_type) return asn1_type_decoder(*asn1_type);
