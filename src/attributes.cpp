@@ -303,7 +303,7 @@ Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, c
             context_specific = number;
             continue;
         }
-        if (pair.parse_string("default")) {
+        if (pair.is("default")) {
             if (default_fn) return duplicate(pair, "default");
             TVR_ASSIGN(default_fn, parse_default_path(pair));
             continue;
