@@ -604,7 +604,7 @@ std::vector<Toks> items_of(std::string_view src) {
     auto to_tok = [](const tavrin::Token& x) {
         std::uint8_t kind = static_cast<std::uint8_t>(x.kind);
         std::uint8_t flag = x.kind == tavrin::TokenKind::Punct ? (x.joint ? 1 : 0) : static_cast<std::uint8_t>(x.delim);
-        return Tok{kind, flag, x.text};
+        return Tok{kind, flag, std::string(x.text)};
     };
     // Scan all levels: items inside functions and modules count too.
     for (std::size_t i = 0; i < t.size(); ++i) {
