@@ -182,32 +182,42 @@ Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) 
     return pair;
 }
 
-Result<std::vector<AttrNameValue>> AttrNameValue::parse_attribute(const Attribute& attribute) {
+namespace {
+
+// The pairs of one attribute, appended to `pairs`.
+Status parse_pairs(const Attribute& attribute, std::vector<AttrNameValue>& pairs) {
     if (attribute.style == AttrStyle::Path) {
         return error_over(attribute.range(), "expected attribute arguments in parentheses: #[asn1(...)]");
     }
     if (attribute.style == AttrStyle::NameValue) {
         return error_over(attribute.range(), "expected parentheses: #[asn1(...)]");
     }
-    std::vector<AttrNameValue> pairs;
     const Token* p = attribute.args.data();
     const Token* end = p + attribute.args.size();
     while (p != end) {
-        TVR_ASSIGN(AttrNameValue pair, parse(&p, end));
+        TVR_ASSIGN(AttrNameValue pair, AttrNameValue::parse(&p, end));
         pairs.push_back(std::move(pair));
         if (p == end) break;
         if (!p->is_punct(',')) return error_at(*p, "expected `,`");
         ++p;
     }
+    return ok_status();
+}
+
+}  // namespace
+
+Result<std::vector<AttrNameValue>> AttrNameValue::parse_attribute(const Attribute& attribute) {
+    std::vector<AttrNameValue> pairs;
+    TVR_TRY(parse_pairs(attribute, pairs));
     return pairs;
 }
 
 Status AttrNameValue::from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list) {
     for (const Attribute& attribute : attributes) {
         if (!attribute.path_is("asn1")) continue;
-        Result<std::vector<AttrNameValue>> pairs = parse_attribute(attribute);
-        if (!pairs) return error_over(attribute.range(), pairs.error().message);
-        for (AttrNameValue& pair : pairs.value()) list.push_back(std::move(pair));
+        list.reserve(list.size() + 4);  // seldom more settings than that
+        Status parsed = parse_pairs(attribute, list);
+        if (!parsed) return error_over(attribute.range(), parsed.error().message);
     }
     return ok_status();
 }
@@ -293,7 +303,7 @@ Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, c
             context_specific = number;
             continue;
         }
-        if (pair.parse_string("default")) {
+        if (pair.is("default")) {
             if (default_fn) return duplicate(pair, "default");
             TVR_ASSIGN(default_fn, parse_default_path(pair));
             continue;
@@ -394,7 +404,7 @@ TokenStream FieldAttrs::decoder(PresentDefault present) const {
             "})?.value",
             {{"inner", inner},
              {"tag_number", tag_number},
-             {"constructed", TokenStream{make_ident(constructed ? "true" : "false")}}});
+             {"constructed", make_ident(constructed ? "true" : "false")}});
     }
     if (default_fn) {
         if (asn1_type) return asn1_type_decoder(*asn1_type);

@@ -34,7 +34,7 @@ TokenStream DeriveChoice::to_tokens() const {
         if (path == nullptr || params.empty()) return false;
         NameSet names;
         collect_user_idents(TokenRange(*path), names);
-        for (const std::string& name : names) {
+        for (std::string_view name : names) {
             if (params.count(name) != 0) return true;
         }
         return false;
@@ -86,8 +86,8 @@ TokenStream DeriveChoice::to_tokens() const {
                "    $can_decode"
                "}",
                holes);
-    TokenStream decode;
-    quote_into(decode,
+    std::size_t decode = out.size();
+    quote_into(out,
                "#[automatically_derived]"
                "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
                "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
@@ -110,9 +110,8 @@ TokenStream DeriveChoice::to_tokens() const {
     }
     NameSet taken = user;
     taken.insert({"reader", "R", "actual", "cs", "value", "field"});
-    if (reader_called) rename_written(decode, "reader", fresh_name("reader", taken));
-    if (user.count("R") != 0) rename_written(decode, "R", fresh_name("R", taken));
-    append(out, decode);
+    if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
+    if (user.count("R") != 0) rename_written(out, "R", fresh_name("R", taken), decode);
     quote_into(out,
                "#[automatically_derived]"
                "impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"

@@ -8,9 +8,10 @@ std::string fresh_name(std::string_view base, const NameSet& taken) {
     return name;
 }
 
-void rename_written(TokenStream& tokens, std::string_view from, const std::string& to) {
+void rename_written(TokenStream& tokens, std::string_view from, const std::string& to, std::size_t start) {
     if (from == to) return;
-    for (Token& t : tokens) {
+    for (std::size_t i = start; i < tokens.size(); ++i) {
+        Token& t = tokens[i];
         if (t.span == kCallSite && t.is_ident(from)) t.text = intern(to);
     }
 }
@@ -24,7 +25,7 @@ std::string_view unraw(std::string_view text) { return text.substr(0, 2) == "r#"
 
 void collect_user_idents(TokenRange tokens, NameSet& out) {
     for (const Token* t = tokens.begin; t != tokens.end; ++t) {
-        if (t->span != kCallSite && t->kind == TokenKind::Ident) out.emplace(unraw(t->text));
+        if (t->span != kCallSite && t->kind == TokenKind::Ident) out.insert(unraw(t->text));
     }
 }
 

@@ -5,22 +5,44 @@
 #pragma once
 
 #include <optional>
-#include <set>
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/token.hpp"
 
 namespace tavrin {
 
-using NameSet = std::set<std::string, std::less<>>;
+// A few names, looked up a few times per expansion: a plain list (with
+// repeats) is cheaper to fill than a tree. Views the names' texts, which
+// must outlive it (token texts and literals do).
+struct NameSet {
+    std::vector<std::string_view> names;
+
+    NameSet() = default;
+    NameSet(std::initializer_list<std::string_view> list) : names(list) {}
+
+    void insert(std::string_view name) { names.push_back(name); }
+    template <typename It>
+    void insert(It begin, It end) { names.insert(names.end(), begin, end); }
+    void insert(std::initializer_list<std::string_view> list) { insert(list.begin(), list.end()); }
+    std::size_t count(std::string_view name) const {
+        return std::find(names.begin(), names.end(), name) != names.end() ? 1 : 0;
+    }
+    bool empty() const { return names.empty(); }
+    auto begin() const { return names.begin(); }
+    auto end() const { return names.end(); }
+};
 
 // `base`, or `base` followed by as many `_` as it takes to leave `taken`.
 std::string fresh_name(std::string_view base, const NameSet& taken);
 
 // Renames the identifier `from` to `to` wherever a template wrote it (the
 // call-site span); the user's own tokens keep their names.
-void rename_written(TokenStream& tokens, std::string_view from, const std::string& to);
+// Only the tokens from index `start` on are looked at.
+void rename_written(TokenStream& tokens, std::string_view from, const std::string& to, std::size_t start = 0);
 
 // Adds the identifiers of `tokens` that come from the user's item (any span
 // but the call site).

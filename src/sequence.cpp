@@ -52,8 +52,8 @@ TokenStream DeriveSequence::to_tokens() const {
         return false;
     };
 
-    TokenStream field_decoders, field_encodings;
-    std::vector<TokenStream> field_names, encoded_lengths;
+    TokenStream field_decoders, field_encodings, lengths;
+    std::vector<TokenStream> field_names;
     bool reader_bound = false;  // a field named `reader` that later fields would read from
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SequenceField& field = fields[i];
@@ -62,14 +62,15 @@ TokenStream DeriveSequence::to_tokens() const {
         std::optional<Token> local;
         if (called_as_default(field.ident.text, i + 1)) {
             local = make_ident(fresh_name(field.ident.text, taken));
-            taken.insert(std::string(local->text));
+            taken.insert(local->text);
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
-        append(field_decoders, field.to_decode_tokens(local));
+        field.decode_into(field_decoders, local);
         TokenStream encoder = field.to_encode_tokens();
         field_names.push_back(local ? quote("$ident: $local", {{"ident", field.ident}, {"local", *local}})
                                     : TokenStream{field.ident});
-        encoded_lengths.push_back(quote("$encoder.encoded_len()?", {{"encoder", encoder}}));
+        if (i > 0) quote_into(lengths, ",");
+        quote_into(lengths, "$encoder.encoded_len()?", {{"encoder", encoder}});
         quote_into(field_encodings, "$encoder.encode(writer)?;", {{"encoder", encoder}});
     }
 
@@ -79,7 +80,6 @@ TokenStream DeriveSequence::to_tokens() const {
     for (const SequenceField& field : fields) optional_conversion |= field.attrs.asn1_type && field.attrs.optional;
     TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
     TokenStream names = join(field_names, ',');
-    TokenStream lengths = join(encoded_lengths, ',');
     std::vector<Hole> holes = {{"impl_generics", g.split.impl_generics},
                                {"lifetime", g.lifetime},
                                {"ident", ident},
@@ -90,7 +90,10 @@ TokenStream DeriveSequence::to_tokens() const {
                                {"encoded_lengths", lengths},
                                {"field_encodings", field_encodings},
                                {"allow", allow}};
+    // The three impls hold the pieces above and a few hundred tokens of
+    // their own: room for them at once spares moving what is already there.
     TokenStream decode;
+    decode.reserve(field_decoders.size() + names.size() + lengths.size() + field_encodings.size() + 512);
     quote_into(decode,
         "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
         "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
@@ -110,8 +113,8 @@ TokenStream DeriveSequence::to_tokens() const {
     if (called_as_default("header", 0)) rename_written(decode, "header", fresh_name("header", taken));
     if (user.count("R") != 0) rename_written(decode, "R", fresh_name("R", taken));
     TokenStream out = std::move(decode);
-    TokenStream encode;
-    quote_into(encode,
+    std::size_t encode = out.size();
+    quote_into(out,
         "$allow #[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
         "    fn value_len(&self) -> @Result<@Length> {"
         "        use @Encode as _;"
@@ -125,8 +128,7 @@ TokenStream DeriveSequence::to_tokens() const {
         "}",
         holes);
     // A DEFAULT function named `writer` is called where the writer is bound.
-    if (called_as_default("writer", 0)) rename_written(encode, "writer", fresh_name("writer", taken));
-    append(out, encode);
+    if (called_as_default("writer", 0)) rename_written(out, "writer", fresh_name("writer", taken), encode);
     quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}",
                holes);
     append(out, tag_clash.to_tokens());

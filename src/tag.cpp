@@ -20,7 +20,14 @@ Parsed<TagNumber> TagNumber::from_str(std::string_view text) {
 
 TokenStream TagNumber::to_tokens() const {
     if (value_ > 30) throw InvariantError("tag number out of range: " + to_string());
-    return quote("@TagNumber::$n", {{"n", TokenStream{make_ident("N" + to_string())}}});
+    static const char* const kNames[] = {"N0",  "N1",  "N2",  "N3",  "N4",  "N5",  "N6",  "N7",
+                                         "N8",  "N9",  "N10", "N11", "N12", "N13", "N14", "N15",
+                                         "N16", "N17", "N18", "N19", "N20", "N21", "N22", "N23",
+                                         "N24", "N25", "N26", "N27", "N28", "N29", "N30"};
+    Token n;  // a literal's text needs no interning
+    n.kind = TokenKind::Ident;
+    n.text = kNames[value_];
+    return quote("@TagNumber::$n", {{"n", n}});
 }
 
 Parsed<TagMode> tag_mode_from_str(std::string_view text) {
@@ -44,7 +51,7 @@ Tag Tag::ContextSpecific(bool constructed, TagNumber number) {
 TokenStream Tag::to_tokens() const {
     if (kind == Kind::Universal) return asn1_type_tag(universal);
     return quote("@Tag::ContextSpecific { constructed: $constructed, number: $number, }",
-                 {{"constructed", TokenStream{make_ident(constructed ? "true" : "false")}},
+                 {{"constructed", make_ident(constructed ? "true" : "false")},
                   {"number", number.to_tokens()}});
 }
 

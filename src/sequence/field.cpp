@@ -19,11 +19,17 @@ Result<SequenceField> SequenceField::new_(const Field& field, const TypeAttrs& t
 }
 
 TokenStream SequenceField::to_decode_tokens(const std::optional<Token>& local) const {
+    TokenStream out;
+    decode_into(out, local);
+    return out;
+}
+
+void SequenceField::decode_into(TokenStream& out, const std::optional<Token>& local) const {
     LowerFieldDecoder lower(attrs);
     if (attrs.asn1_type) lower.apply_asn1_type(attrs.optional);
     // With a context-specific tag the default is applied by the decoder itself.
     if (attrs.default_fn && !attrs.context_specific) lower.apply_default(*attrs.default_fn, field_type);
-    return std::move(lower).into_tokens(local ? *local : ident);
+    std::move(lower).into(out, local ? *local : ident);
 }
 
 TokenStream SequenceField::to_encode_tokens() const {
@@ -49,7 +55,13 @@ void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const Token
 }
 
 TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
-    return quote("let $ident = $decoder;", {{"ident", ident}, {"decoder", decoder_}});
+    TokenStream out;
+    std::move(*this).into(out, ident);
+    return out;
+}
+
+void LowerFieldDecoder::into(TokenStream& out, const Token& ident) && {
+    quote_into(out, "let $ident = $decoder;", {{"ident", ident}, {"decoder", decoder_}});
 }
 
 LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : encoder_(quote("self.$ident", {{"ident", ident}})) {}

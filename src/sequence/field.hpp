@@ -17,6 +17,8 @@ struct SequenceField {
     // `let {ident} = {decoder};`, or `let {local} = ...` when the field's
     // name must not be bound there.
     TokenStream to_decode_tokens(const std::optional<Token>& local = std::nullopt) const;
+    // The same, appended to `out`.
+    void decode_into(TokenStream& out, const std::optional<Token>& local = std::nullopt) const;
     // An expression that the runtime can measure (`encoded_len`) and write (`encode`).
     TokenStream to_encode_tokens() const;
 };
@@ -28,6 +30,7 @@ public:
     void apply_asn1_type(bool optional);
     void apply_default(const TokenStream& default_fn, const TokenStream& field_type);
     TokenStream into_tokens(const Token& ident) &&;
+    void into(TokenStream& out, const Token& ident) &&;
 
 private:
     TokenStream decoder_;

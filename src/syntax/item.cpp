@@ -66,7 +66,7 @@ bool is_arrow_gt(const Token* prev, const Token& t) {
 // `<` and `>` are ordinary tokens (expressions).
 template <typename Stop>
 TokenStream read_run(Cursor& c, bool angles, Stop stop) {
-    TokenStream out;
+    const Token* first = c.pos();
     long depth = 0;
     const Token* prev = nullptr;
     while (!c.at_end()) {
@@ -75,10 +75,10 @@ TokenStream read_run(Cursor& c, bool angles, Stop stop) {
         if (angles && t.is_punct('<')) ++depth;
         if (angles && t.is_punct('>') && !is_arrow_gt(prev, t) && depth > 0) --depth;
         prev = c.pos();
-        TokenRange tree = c.take_tree();
-        append(out, tree.begin, tree.end);
+        c.take_tree();
     }
-    return out;
+    // The trees taken lie one after the other: copied at once.
+    return TokenStream(first, c.pos());
 }
 
 bool is_restricted_vis(Cursor c) {

@@ -106,6 +106,11 @@ void unglue_last(TokenStream& out) {
     if (!out.empty() && out.back().kind == TokenKind::Punct && !out.back().is_punct('\'')) out.back().joint = false;
 }
 
+// Room is reserved beforehand: a plain loop beats the general insert.
+void copy_into(TokenStream& out, const Token* begin, const Token* end) {
+    for (const Token* t = begin; t != end; ++t) out.push_back(*t);
+}
+
 void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
     std::unique_ptr<Template> uncached;
     const Template& tpl = cached(text, uncached);
@@ -120,7 +125,7 @@ void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, co
                 unglue_last(out);
                 [[fallthrough]];
             case Template::Kind::Tokens:
-                out.insert(out.end(), own + piece.begin, own + piece.end);
+                copy_into(out, own + piece.begin, own + piece.end);
                 break;
             case Template::Kind::Hole: {
                 const Hole* hole = nullptr;
@@ -129,7 +134,7 @@ void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, co
                 }
                 if (hole == nullptr) throw InvariantError("template names no hole `" + piece.name + "`");
                 unglue_last(out);
-                out.insert(out.end(), hole->tokens.begin, hole->tokens.end);
+                copy_into(out, hole->tokens.begin, hole->tokens.end);
                 unglue_last(out);  // the hole's last token was joint to what followed it in the input
                 break;
             }
