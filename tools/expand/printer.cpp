@@ -222,7 +222,14 @@ private:
             default: break;
         }
         write(t.text, space_between(i));
-        if ((punct(t, ';') || punct(t, ',')) && (stack_.empty() || in_braces())) newline();
+        // Outside every group, `<` and `>` delimit generics (an impl header's
+        // parameters and arguments): their commas do not end a line. The `>`
+        // of `->` is no closing bracket.
+        if (stack_.empty() && punct(t, '<')) ++angles_;
+        bool arrow = i > 0 && punct(toks_[i - 1], '-') && toks_[i - 1].flag != 0;
+        if (stack_.empty() && punct(t, '>') && !arrow && angles_ > 0) --angles_;
+        bool in_generics = stack_.empty() && angles_ > 0;
+        if ((punct(t, ';') || (punct(t, ',') && !in_generics)) && (stack_.empty() || in_braces())) newline();
     }
 
     const std::vector<OutToken>& toks_;
@@ -231,6 +238,7 @@ private:
     std::string out_;
     bool at_line_start_ = true;
     std::size_t indent_ = 0;  // broken brace groups open
+    std::size_t angles_ = 0;  // open `<` outside every group
 };
 
 }  // namespace
