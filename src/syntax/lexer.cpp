@@ -8,6 +8,37 @@
 namespace tavrin {
 namespace {
 
+// The string literal the compiler makes of a doc comment's text: each
+// character escaped as `char::escape_debug` does, so quotes of both kinds
+// too. (Non-ASCII characters are kept as they are; the compiler also escapes
+// the unprintable ones among them.)
+std::string doc_literal(std::string_view value) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char ch : value) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\'': out += "\\'"; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\0': out += "\\0"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out += "\\u{";
+                    if (c >= 0x10) out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                    out += '}';
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
 // A token of text from the source, interned unless it may view the source.
 Token source_token(TokenKind kind, std::string_view text, TextMode mode) {
     Token t;
@@ -122,7 +153,7 @@ private:
         push(open, begin, end);
         push(make_ident("doc"), begin, end);
         push(make_punct('='), begin, end);
-        push(make_literal(string_literal(body)), begin, end);
+        push(make_literal(doc_literal(body)), begin, end);
         Token close = open;
         close.kind = TokenKind::Close;
         push(close, begin, end);
@@ -176,7 +207,9 @@ private:
         }
         if (is_punct_char(c)) {
             ++pos_;
-            return push(make_punct(c, is_punct_char(peek())), begin, pos_);
+            // Joint to a following punct, but not to a comment's `//` or `/*`.
+            bool comment = peek() == '/' && (peek(1) == '/' || peek(1) == '*');
+            return push(make_punct(c, is_punct_char(peek()) && !comment), begin, pos_);
         }
         fail("unknown start of token", begin);
     }

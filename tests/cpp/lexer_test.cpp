@@ -65,6 +65,8 @@ TEST(Lexer, Tokens) {
         // joint punctuation
         {":: >> -> => <= != ..", "P~: P:: P~> P:> P~- P:> P~= P:> P~< P:= P~! P:= P~. P:."},
         {": : > >", "P:: P:: P:> P:>"},
+        // as the compiler hands it over: not joint to a comment that follows
+        {",// c\n;/* c */", "P:, P:;"},
         {"Vec<Vec<u8>>", "I:Vec P:< I:Vec P:< I:u8 P~> P:>"},
         {"a::<T>()", "I:a P~: P~: P:< I:T P:> ( )"},
         {"#[x]", "P:# [ I:x ]"},
@@ -90,6 +92,8 @@ TEST(Lexer, DocCommentsBecomeDocAttributes) {
         {"///\n", R"(P:# [ I:doc P:= L:"" ])"},
         {"/// crlf\r\n", R"(P:# [ I:doc P:= L:" crlf" ])"},
         {"/** a /* nested */ b */", R"(P:# [ I:doc P:= L:" a /* nested */ b " ])"},
+        // escaped as the compiler escapes it, apostrophes included
+        {"/// it's\x01", R"(P:# [ I:doc P:= L:" it\'s\u{1}" ])"},
     };
     for (const LexCase& c : cases) EXPECT_EQ(lexed(c.src), c.tokens) << "source: `" << c.src << "`";
 }

@@ -5,7 +5,6 @@
 #include "abi.h"
 #include "lib.hpp"
 #include "syntax/lexer.hpp"
-#include "syntax/literal.hpp"
 
 namespace expand {
 namespace {
@@ -22,43 +21,7 @@ SourceToken from_core(const tavrin::Token& t, const tavrin::SourceRange& range) 
     return out;
 }
 
-// The string literal the compiler makes of a doc comment's text: each
-// character escaped as `char::escape_debug` does, so quotes of both kinds
-// too. (Non-ASCII characters are kept as they are; the compiler also escapes
-// the unprintable ones among them.)
-std::string doc_literal(const std::string& value) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char ch : value) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\'': out += "\\'"; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += "\\u{";
-                    if (c >= 0x10) out += hex[c >> 4];
-                    out += hex[c & 0xF];
-                    out += '}';
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
-}
 
-// Whether the token at `range` comes from a doc comment: its bytes start a
-// comment.
-bool from_comment(const std::string& text, const tavrin::SourceRange& range) {
-    return range.begin + 1 < text.size() && text[range.begin] == '/' &&
-           (text[range.begin + 1] == '/' || text[range.begin + 1] == '*');
-}
 
 }  // namespace
 
@@ -115,15 +78,6 @@ bool load_source(std::string path, std::string text, SourceFile& file, LexFailur
     file.tokens.reserve(lexed.tokens.size());
     for (std::size_t i = 0; i < lexed.tokens.size() && i < lexed.ranges.size(); ++i) {
         file.tokens.push_back(from_core(lexed.tokens[i], lexed.ranges[i]));
-        SourceToken& t = file.tokens.back();
-        // A punct right before a comment is not joint to the compiler.
-        if (t.kind == TVR_PUNCT && t.flag == 1 && t.end + 1 < file.text.size() && file.text[t.end] == '/' &&
-            (file.text[t.end + 1] == '/' || file.text[t.end + 1] == '*')) {
-            t.flag = 0;
-        }
-        if (t.kind == TVR_LITERAL && from_comment(file.text, lexed.ranges[i])) {
-            if (std::optional<tavrin::Literal> lit = tavrin::parse_literal(t.text)) t.text = doc_literal(lit->value);
-        }
     }
     return true;
 }
