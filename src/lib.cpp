@@ -1,5 +1,6 @@
 #include "lib.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -131,14 +132,27 @@ std::vector<bool> textual(const tavrin::TokenStream& tokens) {
     return out;
 }
 
+// Runs shorter than this many tokens (an Open and a Close count one each)
+// are handed over as plain tokens: the compiler lexes a text in about the
+// time it takes to build five or six tokens one by one.
+constexpr std::size_t kMinRunTokens = 6;
+
 // The output with each run of tokens that can be text (see `textual`) as one
-// TVR_TEXT token: the Rust layer hands a run to the compiler in one call.
+// TVR_TEXT token, when it is long enough: the Rust layer hands a run to the
+// compiler in one call. A TVR_TEXT token's flag is 1 when a later run of the
+// output has the same text, so that the Rust layer keeps the lexed stream.
 void to_abi_with_text(OutputHolder& holder) {
     const tavrin::TokenStream& tokens = holder.tokens;
     std::vector<bool> text_ok = textual(tokens);
-    std::vector<std::pair<std::size_t, std::size_t>> runs;  // of TVR_TEXT tokens: offset and length in holder.text
+    // Of the TVR_TEXT tokens: index in holder.flat, offset and length in holder.text.
+    struct Run {
+        std::size_t index, offset, len;
+    };
+    std::vector<Run> runs;
     holder.flat.reserve(tokens.size());
-    holder.text.reserve(tokens.size() * 4);
+    std::size_t text_size = 0;
+    for (const tavrin::Token& t : tokens) text_size += t.text.size() + 1;
+    holder.text.reserve(text_size);
     for (std::size_t i = 0; i < tokens.size();) {
         if (!text_ok[i]) {
             holder.flat.push_back(abi_token(tokens[i]));
@@ -153,6 +167,10 @@ void to_abi_with_text(OutputHolder& holder) {
                                                tokens.data());
             }
             ++end;
+        }
+        if (end - i < kMinRunTokens) {
+            for (; i < end; ++i) holder.flat.push_back(abi_token(tokens[i]));
+            continue;
         }
         std::size_t begin = holder.text.size();
         for (; i < end; ++i) {
@@ -170,12 +188,28 @@ void to_abi_with_text(OutputHolder& holder) {
         }
         tvr_token run{};
         run.kind = TVR_TEXT;
-        runs.emplace_back(holder.flat.size(), begin);
         run.len = holder.text.size() - begin;
+        runs.push_back(Run{holder.flat.size(), begin, run.len});
         holder.flat.push_back(run);
     }
     // Pointers into the text only now that it no longer grows.
-    for (const auto& [index, offset] : runs) holder.flat[index].text = reinterpret_cast<const uint8_t*>(holder.text.data()) + offset;
+    const char* base = holder.text.data();
+    for (const Run& r : runs) holder.flat[r.index].text = reinterpret_cast<const uint8_t*>(base) + r.offset;
+    // Number the texts that several runs have (span 1, 2, ...) and mark the
+    // runs whose text comes again later (flag 1): sorted by text, equal texts
+    // are neighbours, in output order.
+    std::vector<std::size_t> order(runs.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto text = [&](std::size_t k) { return std::string_view(base + runs[k].offset, runs[k].len); };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return text(a) < text(b); });
+    uint32_t slots = 0;
+    for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+        if (text(order[k]) != text(order[k + 1])) continue;
+        tvr_token& first = holder.flat[runs[order[k]].index];
+        if (first.span == 0) first.span = ++slots;
+        first.flag = 1;
+        holder.flat[runs[order[k + 1]].index].span = first.span;
+    }
 }
 
 // Reports a failure with the message `fixed`, or `fixed: detail` when that

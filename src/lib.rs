@@ -706,37 +706,63 @@ fn text_of(t: &TvrToken) -> &str {
     std::str::from_utf8(raw).unwrap_or_else(|_| panic!("tavrin_derive: internal error: token text is not UTF-8"))
 }
 
-/// One group being rebuilt: its delimiter and span, the streams made so far,
-/// and the trees made since the last of them.
+/// One group being rebuilt: its delimiter and span, and where its trees and
+/// streams start on the stacks that all groups being rebuilt share.
 struct Frame {
     delim: u8,
     span: Span,
-    parts: Vec<TokenStream>,
-    trees: Vec<TokenTree>,
+    trees: usize,
+    parts: usize,
 }
 
-impl Frame {
-    fn flush_trees(&mut self) {
-        if !self.trees.is_empty() {
-            self.parts.push(self.trees.drain(..).collect());
+/// The trees and streams of the groups being rebuilt, innermost last. A
+/// group's content is its streams (`parts`), then its trees made since the
+/// last of them.
+struct Stacks {
+    trees: Vec<TokenTree>,
+    parts: Vec<TokenStream>,
+    /// Lexed runs whose text comes again later in the output, by the number
+    /// the core gave that text.
+    lexed: Vec<Option<TokenStream>>,
+}
+
+impl Stacks {
+    fn flush_trees(&mut self, frame: &Frame) {
+        if self.trees.len() > frame.trees {
+            self.parts.push(self.trees.drain(frame.trees..).collect());
         }
     }
 
-    /// Hands `text` to the compiler as one stream, after the trees so far.
-    fn push_text(&mut self, text: &str) {
-        self.flush_trees();
-        let stream = text
-            .parse::<TokenStream>()
-            .unwrap_or_else(|_| panic!("tavrin_derive: internal error: output does not lex: {text}"));
+    /// Hands the text of run `token` to the compiler as one stream, after
+    /// the trees so far. A text that several runs have is lexed once.
+    fn push_text(&mut self, frame: &Frame, token: &TvrToken) {
+        self.flush_trees(frame);
+        let slot = token.span as usize;
+        let kept = if slot == 0 { None } else { self.lexed.get_mut(slot).and_then(Option::take) };
+        let stream = kept.unwrap_or_else(|| {
+            let text = text_of(token);
+            text.parse::<TokenStream>()
+                .unwrap_or_else(|_| panic!("tavrin_derive: internal error: output does not lex: {text}"))
+        });
+        if slot != 0 && token.flag != 0 {
+            if self.lexed.len() <= slot {
+                self.lexed.resize_with(slot + 1, || None);
+            }
+            self.lexed[slot] = Some(stream.clone());
+        }
         self.parts.push(stream);
     }
 
-    fn into_stream(mut self) -> TokenStream {
-        self.flush_trees();
-        if self.parts.len() == 1 {
+    /// The content of `frame`, taken off the stacks.
+    fn finish(&mut self, frame: &Frame) -> TokenStream {
+        if self.parts.len() == frame.parts {
+            return self.trees.drain(frame.trees..).collect();
+        }
+        self.flush_trees(frame);
+        if self.parts.len() == frame.parts + 1 {
             return self.parts.pop().unwrap();
         }
-        self.parts.into_iter().collect()
+        self.parts.drain(frame.parts..).collect()
     }
 }
 
@@ -753,7 +779,8 @@ fn delimiter(flag: u8) -> Delimiter {
 /// Rebuilds a token stream from the core's flat output, iteratively. Every
 /// token gets the span its id names; a group the span of its OPEN token.
 /// Runs of call-site tokens come as text (TVR_TEXT), which the compiler lexes
-/// in one call for the whole run instead of one call per token.
+/// in one call for the whole run instead of one call per token; a text that
+/// comes again is lexed once.
 fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
     let spans = &flat.spans;
     let span_of = |id: u32| -> Span {
@@ -761,10 +788,11 @@ fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
             .get(id as usize)
             .unwrap_or_else(|| panic!("tavrin_derive: internal error: span id {id} out of range"))
     };
-    let mut stack = vec![Frame { delim: u8::MAX, span: Span::call_site(), parts: Vec::new(), trees: Vec::new() }];
+    let mut stacks = Stacks { trees: Vec::with_capacity(64), parts: Vec::new(), lexed: Vec::new() };
+    let mut frames = vec![Frame { delim: u8::MAX, span: Span::call_site(), trees: 0, parts: 0 }];
     for token in tokens {
         if token.kind == TVR_TEXT {
-            stack.last_mut().unwrap().push_text(text_of(token));
+            stacks.push_text(frames.last().unwrap(), token);
             continue;
         }
         let span = span_of(token.span);
@@ -789,39 +817,37 @@ fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
             }
             TVR_LITERAL => {
                 let text = text_of(token);
-                let frame = stack.last_mut().unwrap();
                 match flat.literal(token.span, text) {
-                    Some(lit) => frame.trees.push(TokenTree::Literal(lit)),
-                    None => push_literal(&mut frame.trees, text, span),
+                    Some(lit) => stacks.trees.push(TokenTree::Literal(lit)),
+                    None => push_literal(&mut stacks.trees, text, span),
                 }
                 continue;
             }
             TVR_OPEN => {
                 delimiter(token.flag);
-                stack.push(Frame { delim: token.flag, span, parts: Vec::new(), trees: Vec::new() });
+                frames.push(Frame { delim: token.flag, span, trees: stacks.trees.len(), parts: stacks.parts.len() });
                 continue;
             }
             TVR_CLOSE => {
-                if stack.len() < 2 {
+                if frames.len() < 2 {
                     panic!("tavrin_derive: internal error: unbalanced output (close without open)");
                 }
-                let frame = stack.pop().unwrap();
+                let frame = frames.pop().unwrap();
                 if frame.delim != token.flag {
                     panic!("tavrin_derive: internal error: mismatched group delimiters in output");
                 }
-                let (delim, open_span) = (frame.delim, frame.span);
-                let mut group = Group::new(delimiter(delim), frame.into_stream());
-                group.set_span(open_span);
+                let mut group = Group::new(delimiter(frame.delim), stacks.finish(&frame));
+                group.set_span(frame.span);
                 TokenTree::Group(group)
             }
             other => panic!("tavrin_derive: internal error: unknown token kind {other}"),
         };
-        stack.last_mut().unwrap().trees.push(tree);
+        stacks.trees.push(tree);
     }
-    if stack.len() != 1 {
+    if frames.len() != 1 {
         panic!("tavrin_derive: internal error: unbalanced output (unclosed group)");
     }
-    stack.pop().unwrap().into_stream()
+    stacks.finish(&frames[0])
 }
 
 /// An identifier as the core wrote it, or nothing when the compiler refuses
