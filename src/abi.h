@@ -25,7 +25,7 @@ enum {
     TVR_TEXT = 5     /* output only: Rust source text of a run of call-site
                         tokens and groups, to be lexed as one stream. span: 0,
                         or when several runs have this text, a number from 1
-                        up that they share; flag: 1 when a later run has it */
+                        up that they share */
 };
 
 enum { TVR_PAREN = 0, TVR_BRACKET = 1, TVR_BRACE = 2, TVR_NONE = 3 };

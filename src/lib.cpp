@@ -138,9 +138,9 @@ std::vector<bool> textual(const tavrin::TokenStream& tokens) {
 constexpr std::size_t kMinRunTokens = 6;
 
 // The output with each run of tokens that can be text (see `textual`) as one
-// TVR_TEXT token, when it is long enough: the Rust layer hands a run to the
-// compiler in one call. A TVR_TEXT token's flag is 1 when a later run of the
-// output has the same text, so that the Rust layer keeps the lexed stream.
+// TVR_TEXT token, when it is long enough: the Rust layer has the compiler
+// lex the runs' texts rather than take their tokens one by one. Runs with the
+// same text share a number (their span), so that it is lexed once.
 void to_abi_with_text(OutputHolder& holder) {
     const tavrin::TokenStream& tokens = holder.tokens;
     std::vector<bool> text_ok = textual(tokens);
@@ -195,19 +195,17 @@ void to_abi_with_text(OutputHolder& holder) {
     // Pointers into the text only now that it no longer grows.
     const char* base = holder.text.data();
     for (const Run& r : runs) holder.flat[r.index].text = reinterpret_cast<const uint8_t*>(base) + r.offset;
-    // Number the texts that several runs have (span 1, 2, ...) and mark the
-    // runs whose text comes again later (flag 1): sorted by text, equal texts
-    // are neighbours, in output order.
+    // Number the texts that several runs have (span 1, 2, ...): sorted by
+    // text, equal texts are neighbours.
     std::vector<std::size_t> order(runs.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     auto text = [&](std::size_t k) { return std::string_view(base + runs[k].offset, runs[k].len); };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return text(a) < text(b); });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return text(a) < text(b); });
     uint32_t slots = 0;
     for (std::size_t k = 0; k + 1 < order.size(); ++k) {
         if (text(order[k]) != text(order[k + 1])) continue;
         tvr_token& first = holder.flat[runs[order[k]].index];
         if (first.span == 0) first.span = ++slots;
-        first.flag = 1;
         holder.flat[runs[order[k + 1]].index].span = first.span;
     }
 }

@@ -721,9 +721,6 @@ struct Frame {
 struct Stacks {
     trees: Vec<TokenTree>,
     parts: Vec<TokenStream>,
-    /// Lexed runs whose text comes again later in the output, by the number
-    /// the core gave that text.
-    lexed: Vec<Option<TokenStream>>,
 }
 
 impl Stacks {
@@ -733,23 +730,9 @@ impl Stacks {
         }
     }
 
-    /// Hands the text of run `token` to the compiler as one stream, after
-    /// the trees so far. A text that several runs have is lexed once.
-    fn push_text(&mut self, frame: &Frame, token: &TvrToken) {
+    /// Adds `stream` to `frame`, after the trees so far.
+    fn push_stream(&mut self, frame: &Frame, stream: TokenStream) {
         self.flush_trees(frame);
-        let slot = token.span as usize;
-        let kept = if slot == 0 { None } else { self.lexed.get_mut(slot).and_then(Option::take) };
-        let stream = kept.unwrap_or_else(|| {
-            let text = text_of(token);
-            text.parse::<TokenStream>()
-                .unwrap_or_else(|_| panic!("tavrin_derive: internal error: output does not lex: {text}"))
-        });
-        if slot != 0 && token.flag != 0 {
-            if self.lexed.len() <= slot {
-                self.lexed.resize_with(slot + 1, || None);
-            }
-            self.lexed[slot] = Some(stream.clone());
-        }
         self.parts.push(stream);
     }
 
@@ -766,6 +749,53 @@ impl Stacks {
     }
 }
 
+/// The streams of the output's runs (TVR_TEXT), lexed by the compiler in a
+/// single call, since each call costs about as much as lexing a few hundred
+/// bytes: every distinct text in parentheses, one group after the other.
+/// Returns the groups and, for each run in order, the index of its group.
+fn lex_runs(tokens: &[TvrToken]) -> (Vec<Group>, Vec<usize>) {
+    let mut source = String::new();
+    let mut group_of = Vec::new();
+    // By the number the core gave a text that several runs have: its group + 1.
+    let mut shared: Vec<usize> = Vec::new();
+    let mut groups = 0;
+    for token in tokens.iter().filter(|t| t.kind == TVR_TEXT) {
+        let slot = token.span as usize;
+        if let Some(&g) = shared.get(slot).filter(|&&g| g != 0) {
+            group_of.push(g - 1);
+            continue;
+        }
+        source.push('(');
+        source.push_str(text_of(token));
+        source.push_str(" )");
+        if slot != 0 {
+            if shared.len() <= slot {
+                shared.resize(slot + 1, 0);
+            }
+            shared[slot] = groups + 1;
+        }
+        group_of.push(groups);
+        groups += 1;
+    }
+    if groups == 0 {
+        return (Vec::new(), group_of);
+    }
+    let stream = source
+        .parse::<TokenStream>()
+        .unwrap_or_else(|_| panic!("tavrin_derive: internal error: output does not lex: {source}"));
+    let lexed: Vec<Group> = stream
+        .into_iter()
+        .map(|tree| match tree {
+            TokenTree::Group(group) => group,
+            _ => panic!("tavrin_derive: internal error: output text lexes to more than its runs: {source}"),
+        })
+        .collect();
+    if lexed.len() != groups {
+        panic!("tavrin_derive: internal error: output text lexes to more than its runs: {source}");
+    }
+    (lexed, group_of)
+}
+
 fn delimiter(flag: u8) -> Delimiter {
     match flag {
         TVR_PAREN => Delimiter::Parenthesis,
@@ -779,8 +809,7 @@ fn delimiter(flag: u8) -> Delimiter {
 /// Rebuilds a token stream from the core's flat output, iteratively. Every
 /// token gets the span its id names; a group the span of its OPEN token.
 /// Runs of call-site tokens come as text (TVR_TEXT), which the compiler lexes
-/// in one call for the whole run instead of one call per token; a text that
-/// comes again is lexed once.
+/// (see `lex_runs`) instead of taking them one token at a time.
 fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
     let spans = &flat.spans;
     let span_of = |id: u32| -> Span {
@@ -788,11 +817,14 @@ fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
             .get(id as usize)
             .unwrap_or_else(|| panic!("tavrin_derive: internal error: span id {id} out of range"))
     };
-    let mut stacks = Stacks { trees: Vec::with_capacity(64), parts: Vec::new(), lexed: Vec::new() };
+    let (lexed, group_of) = lex_runs(tokens);
+    let mut runs = group_of.iter();
+    let mut stacks = Stacks { trees: Vec::with_capacity(64), parts: Vec::new() };
     let mut frames = vec![Frame { delim: u8::MAX, span: Span::call_site(), trees: 0, parts: 0 }];
     for token in tokens {
         if token.kind == TVR_TEXT {
-            stacks.push_text(frames.last().unwrap(), token);
+            let run = lexed[*runs.next().unwrap()].stream();
+            stacks.push_stream(frames.last().unwrap(), run);
             continue;
         }
         let span = span_of(token.span);
