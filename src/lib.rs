@@ -750,8 +750,11 @@ impl Stacks {
 }
 
 /// The streams of the output's runs (TVR_TEXT), lexed by the compiler in a
-/// single call, since each call costs about as much as lexing a few hundred
-/// bytes: every distinct text in parentheses, one group after the other.
+/// single call rather than one call per run (each call makes the compiler a
+/// new source file): every distinct text in parentheses, one group after the
+/// other. The parentheses change no token of a run: a run is balanced, and
+/// its last token is followed by a space, which spaces it as the end of its
+/// own text would.
 /// Returns the groups and, for each run in order, the index of its group.
 fn lex_runs(tokens: &[TvrToken]) -> (Vec<Group>, Vec<usize>) {
     let mut source = String::new();
