@@ -23,9 +23,9 @@ enum {
     TVR_OPEN = 3,    /* flag: delimiter; span: the whole group */
     TVR_CLOSE = 4,   /* flag: delimiter; span: the closing delimiter */
     TVR_TEXT = 5     /* output only: Rust source text of a run of call-site
-                        tokens and groups, to be lexed as one stream. span: 0,
+                        tokens and groups, to be lexed as one stream. flag: 0,
                         or when several runs have this text, a number from 1
-                        up that they share */
+                        to 255 that they share */
 };
 
 enum { TVR_PAREN = 0, TVR_BRACKET = 1, TVR_BRACE = 2, TVR_NONE = 3 };

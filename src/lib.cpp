@@ -159,7 +159,7 @@ constexpr std::size_t kMinRunTokens = 6;
 // The output with each run of tokens that can be text (see `TextPlan`) as one
 // TVR_TEXT token, when it is long enough: the Rust layer has the compiler
 // lex the runs' texts rather than take their tokens one by one. Runs with the
-// same text share a number (their span), so that it is lexed once.
+// same text share a number (their flag), so that it is lexed once.
 void to_abi_with_text(OutputHolder& holder) {
     const tavrin::TokenStream& tokens = holder.tokens;
     const std::size_t n = tokens.size();
@@ -220,8 +220,9 @@ void to_abi_with_text(OutputHolder& holder) {
         holder.flat.push_back(run);
     }
     holder.text.resize(used);  // shrinks in place: the runs' pointers stay valid
-    // Number the texts that several runs have (span 1, 2, ...): sorted by
-    // length and text, equal texts are neighbours.
+    // Number the texts that several runs have (flag 1 to 255; the texts past
+    // the 255th are lexed once per run): sorted by length and text, equal
+    // texts are neighbours.
     std::vector<std::size_t> order(runs.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     auto same = [&](const Run& a, const Run& b) {
@@ -233,12 +234,15 @@ void to_abi_with_text(OutputHolder& holder) {
         if (x.len != y.len) return x.len < y.len;
         return std::memcmp(text + x.offset, text + y.offset, x.len) < 0;
     });
-    uint32_t slots = 0;
+    uint8_t numbers = 0;
     for (std::size_t k = 0; k + 1 < order.size(); ++k) {
         if (!same(runs[order[k]], runs[order[k + 1]])) continue;
         tvr_token& first = holder.flat[runs[order[k]].index];
-        if (first.span == 0) first.span = ++slots;
-        holder.flat[runs[order[k + 1]].index].span = first.span;
+        if (first.flag == 0) {
+            if (numbers == UINT8_MAX) continue;
+            first.flag = ++numbers;
+        }
+        holder.flat[runs[order[k + 1]].index].flag = first.flag;
     }
 }
 

@@ -763,7 +763,7 @@ fn lex_runs(tokens: &[TvrToken]) -> (Vec<Group>, Vec<usize>) {
     let mut shared: Vec<usize> = Vec::new();
     let mut groups = 0;
     for token in tokens.iter().filter(|t| t.kind == TVR_TEXT) {
-        let slot = token.span as usize;
+        let slot = token.flag as usize;
         if let Some(&g) = shared.get(slot).filter(|&&g| g != 0) {
             group_of.push(g - 1);
             continue;

@@ -158,7 +158,9 @@ TEST(Abi, TextRunsShareNumbersByText) {
     std::vector<std::pair<std::string, uint32_t>> runs;
     for (std::size_t i = 0; i < out.len; ++i) {
         const tvr_token& t = out.tokens[i];
-        if (t.kind == TVR_TEXT) runs.emplace_back(std::string(reinterpret_cast<const char*>(t.text), t.len), t.span);
+        if (t.kind != TVR_TEXT) continue;
+        EXPECT_EQ(t.span, 0u);
+        runs.emplace_back(std::string(reinterpret_cast<const char*>(t.text), t.len), t.flag);
     }
     tvr_output_free(&out);
     ASSERT_FALSE(runs.empty());
