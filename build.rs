@@ -108,7 +108,7 @@ fn main() {
     if !singles.is_empty() {
         let failed = compile_all(&cxx, &flags, &singles);
         if !failed.is_empty() {
-            // The first source in path order, whichever compiler ended first.
+            // The first in the order of the jobs, whichever compiler ended first.
             let mut first = 0;
             for k in 1..failed.len() {
                 if failed[k].0 < failed[first].0 {
