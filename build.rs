@@ -195,13 +195,16 @@ fn bundle(sources: &[PathBuf], n: usize) -> Vec<Vec<PathBuf>> {
     out
 }
 
-/// What a source costs to compile, roughly: how many calls it makes (an
-/// identifier followed by `(`, outside comments and literals). Closer to the
-/// measured cost than the size, as comments make up much of some sources and
-/// long literals cost the compiler next to nothing.
+/// What a source costs to compile, roughly, in calls: each call (a name
+/// followed by `(`) counts one, a `TVR_` macro (a Result checked, its value
+/// moved, an early return) eight and a mention of `TokenStream` (a stream
+/// made, moved and freed) four; comments and literals count nothing. This
+/// follows the measured costs of the sources much better than their sizes,
+/// as comments make up much of some and the token streams most of the code
+/// the compiler generates.
 fn compile_cost(text: &[u8]) -> usize {
-    let mut calls = 0;
-    let mut last = b' ';
+    let is_word = |c: u8| c.is_ascii_alphanumeric() || c == b'_';
+    let mut cost = 0;
     let mut i = 0;
     while i < text.len() {
         let c = text[i];
@@ -210,30 +213,41 @@ fn compile_cost(text: &[u8]) -> usize {
             while i < text.len() && text[i] != b'\n' {
                 i += 1;
             }
-            continue;
-        }
-        if c == b'/' && next == Some(b'*') {
+        } else if c == b'/' && next == Some(b'*') {
             i += 2;
             while i < text.len() && !(text[i] == b'*' && text.get(i + 1) == Some(&b'/')) {
                 i += 1;
             }
             i += 2;
-            continue;
-        }
-        if c == b'"' || c == b'\'' {
+        } else if c == b'"' || c == b'\'' {
             i += 1;
             while i < text.len() && text[i] != c && text[i] != b'\n' {
                 i += if text[i] == b'\\' { 2 } else { 1 };
             }
-        } else if c == b'(' && (last.is_ascii_alphanumeric() || last == b'_') {
-            calls += 1;
+            i += 1;
+        } else if is_word(c) {
+            let start = i;
+            while i < text.len() && is_word(text[i]) {
+                i += 1;
+            }
+            let word = &text[start..i];
+            if word.starts_with(b"TVR_") {
+                cost += 8;
+            } else if word == b"TokenStream" {
+                cost += 4;
+            }
+            let mut j = i;
+            while j < text.len() && text[j].is_ascii_whitespace() {
+                j += 1;
+            }
+            if text.get(j) == Some(&b'(') {
+                cost += 1;
+            }
+        } else {
+            i += 1;
         }
-        if !c.is_ascii_whitespace() {
-            last = c;
-        }
-        i += 1;
     }
-    calls
+    cost
 }
 
 /// Sorts paths: an insertion sort, as the lists are short and the standard
