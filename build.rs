@@ -3,7 +3,7 @@
 //!
 //! Standard library only, so that the crate builds offline with no registry
 //! crate. Sources compile in parallel, in bundles of several sources (one
-//! bundle per thread); an object is rebuilt only when one of its sources, one
+//! bundle per compiler that cargo's -j lets run); an object is rebuilt only when one of its sources, one
 //! of the headers they include (from the compiler's depfile) or the compile
 //! command changed.
 //!
@@ -13,14 +13,12 @@
 
 use std::env;
 use std::ffi::OsString;
-use std::fs;
+use std::fs::{self, File};
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
-use std::process::{self, Command};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::process::{self, Child, Command, Stdio};
 use std::thread;
-use std::time::SystemTime;
+use std::time::{Duration, SystemTime};
 
 const INSTALL_HINT: &str = "tavrin_derive needs a C++17 compiler: install g++ or clang \
                             (e.g. `apt-get install g++`), or set CXX to one";
@@ -38,8 +36,8 @@ fn main() {
     let mut sources = Vec::new();
     let mut watched = Vec::new();
     collect(&src_dir, &mut sources, &mut watched);
-    sources.sort();
-    watched.sort();
+    sort_paths(&mut sources);
+    sort_paths(&mut watched);
     // The directories too, so that an added or removed file triggers a rebuild.
     for path in &watched {
         println!("cargo:rerun-if-changed={}", path.display());
@@ -64,66 +62,68 @@ fn main() {
     let obj_dir = out_dir.join("obj");
     fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot create {}: {e}", obj_dir.display())));
 
-    // Sources compile in bundles, one per thread: a bundle is a file that
-    // includes several sources, so the standard headers and the templates
-    // they share are compiled once per bundle rather than once per source,
-    // which is most of what the core costs to build. A bundle that does not
-    // compile as one (two sources defining one internal name) falls back to
-    // its sources one by one.
-    let threads = threads().min(sources.len()).max(1);
-    let bundles = bundle(&sources, threads);
+    // Sources compile in bundles, one per compiler running at once: a bundle
+    // is a file that includes several sources, so the standard headers and
+    // the templates they share are compiled once per bundle rather than once
+    // per source, which is most of what the core costs to build. A bundle
+    // that does not compile as one (two sources defining one internal name)
+    // falls back to its sources one by one.
+    let bundles = bundle(&sources, threads().min(sources.len()));
     let mut jobs = Vec::new();
-    for (k, members) in bundles.iter().enumerate() {
+    for (k, members) in bundles.into_iter().enumerate() {
         let unity = obj_dir.join(format!("bundle-{k}.cpp"));
-        let text: String = members.iter().map(|m| format!("#include \"{}\"\n", m.display())).collect();
+        let mut text = String::new();
+        for m in &members {
+            text.push_str(&format!("#include \"{}\"\n", m.display()));
+        }
         if fs::read_to_string(&unity).ok().as_deref() != Some(text.as_str()) {
             fs::write(&unity, &text).unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot write {}: {e}", unity.display())));
         }
-        let obj = unity.with_extension("o");
-        jobs.push(Job {
-            src: unity,
-            dep: obj.with_extension("d"),
-            cmd: obj.with_extension("cmd"),
-            obj,
-            members: members.clone(),
-            error: Mutex::new(None),
-        });
+        jobs.push(Job::new(unity.clone(), unity.with_extension("o"), members));
     }
 
-    let failed = compile_all(&cxx, &flags, &jobs);
     let mut objects: Vec<PathBuf> = Vec::new();
     let mut singles = Vec::new();
-    for (i, job) in jobs.iter().enumerate() {
-        if !failed.contains(&i) {
-            objects.push(job.obj.clone());
+    let failed = compile_all(&cxx, &flags, &jobs);
+    for (i, job) in jobs.into_iter().enumerate() {
+        if !failed.iter().any(|f| f.0 == i) {
+            objects.push(job.obj);
             continue;
         }
-        for src in &job.members {
-            let rel = src.strip_prefix(&src_dir).unwrap_or(src);
+        for src in job.members {
+            let rel = src.strip_prefix(&src_dir).unwrap_or(&src);
             // Flattened, so that two sources with one file name in different
             // folders stay two archive members.
-            let stem: Vec<String> = rel.with_extension("").iter().map(|c| c.to_string_lossy().into_owned()).collect();
-            let obj = obj_dir.join(format!("{}.o", stem.join("-")));
-            singles.push(Job {
-                src: src.clone(),
-                dep: obj.with_extension("d"),
-                cmd: obj.with_extension("cmd"),
-                obj,
-                members: vec![src.clone()],
-                error: Mutex::new(None),
-            });
+            let mut stem = String::new();
+            for c in rel.with_extension("").iter() {
+                if !stem.is_empty() {
+                    stem.push('-');
+                }
+                stem.push_str(&c.to_string_lossy());
+            }
+            let obj = obj_dir.join(format!("{stem}.o"));
+            singles.push(Job::new(src.clone(), obj, vec![src]));
         }
     }
     if !singles.is_empty() {
         let failed = compile_all(&cxx, &flags, &singles);
-        if let Some(&first) = failed.iter().min() {
+        if !failed.is_empty() {
+            // The first in the order of the jobs, whichever compiler ended first.
+            let mut first = 0;
+            for k in 1..failed.len() {
+                if failed[k].0 < failed[first].0 {
+                    first = k;
+                }
+            }
             let more = match failed.len() {
                 1 => String::new(),
                 n => format!("\n({} more C++ source(s) failed too)", n - 1),
             };
-            fail(&format!("{}{more}", singles[first].error.lock().unwrap().take().unwrap_or_default()));
+            fail(&format!("{}{more}", failed[first].1));
         }
-        objects.extend(singles.iter().map(|j| j.obj.clone()));
+        for job in singles {
+            objects.push(job.obj);
+        }
     }
 
     let lib = out_dir.join("libtavrin_core.a");
@@ -141,10 +141,16 @@ struct Job {
     obj: PathBuf,
     dep: PathBuf,
     cmd: PathBuf,
+    /// What the compiler printed.
+    log: PathBuf,
     /// The sources a bundle includes.
     members: Vec<PathBuf>,
-    /// Why it failed to compile, once it has.
-    error: Mutex<Option<String>>,
+}
+
+impl Job {
+    fn new(src: PathBuf, obj: PathBuf, members: Vec<PathBuf>) -> Job {
+        Job { src, dep: obj.with_extension("d"), cmd: obj.with_extension("cmd"), log: obj.with_extension("log"), obj, members }
+    }
 }
 
 /// How many compilers to run at once: the cores, capped by cargo's -j.
@@ -154,26 +160,106 @@ fn threads() -> usize {
     cores.min(limit).max(1)
 }
 
-/// The sources in `n` bundles of about equal size, largest sources first,
-/// each bundle in path order.
+/// The sources in `n` bundles of about equal cost to compile, costliest
+/// sources first, each bundle in path order.
 fn bundle(sources: &[PathBuf], n: usize) -> Vec<Vec<PathBuf>> {
-    let mut sized: Vec<(u64, &PathBuf)> =
-        sources.iter().map(|s| (fs::metadata(s).map(|m| m.len()).unwrap_or(0), s)).collect();
-    sized.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut bundles: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); n];
-    for (size, src) in sized {
-        let lightest = bundles.iter_mut().min_by_key(|b| b.0).unwrap();
-        lightest.0 += size;
-        lightest.1.push(src.clone());
+    let mut costed: Vec<(usize, &PathBuf)> = Vec::new();
+    for s in sources {
+        costed.push((fs::read(s).map(|text| compile_cost(&text)).unwrap_or(0), s));
     }
-    bundles
-        .into_iter()
-        .filter(|b| !b.1.is_empty())
-        .map(|mut b| {
-            b.1.sort();
-            b.1
-        })
-        .collect()
+    for i in 1..costed.len() {
+        let mut j = i;
+        while j > 0 && (costed[j].0, costed[j - 1].1) > (costed[j - 1].0, costed[j].1) {
+            costed.swap(j, j - 1);
+            j -= 1;
+        }
+    }
+    let mut bundles: Vec<(usize, Vec<PathBuf>)> = vec![(0, Vec::new()); n.max(1)];
+    for (cost, src) in costed {
+        let mut lightest = 0;
+        for k in 1..bundles.len() {
+            if bundles[k].0 < bundles[lightest].0 {
+                lightest = k;
+            }
+        }
+        bundles[lightest].0 += cost;
+        bundles[lightest].1.push(src.clone());
+    }
+    let mut out = Vec::new();
+    for (_, mut members) in bundles {
+        if !members.is_empty() {
+            sort_paths(&mut members);
+            out.push(members);
+        }
+    }
+    out
+}
+
+/// What a source costs to compile, roughly, in calls: each call (a name
+/// followed by `(`) counts one, a `TVR_` macro (a Result checked, its value
+/// moved, an early return) eight and a mention of `TokenStream` (a stream
+/// made, moved and freed) four; comments and literals count nothing. This
+/// follows the measured costs of the sources much better than their sizes,
+/// as comments make up much of some and the token streams most of the code
+/// the compiler generates.
+fn compile_cost(text: &[u8]) -> usize {
+    let is_word = |c: u8| c.is_ascii_alphanumeric() || c == b'_';
+    let mut cost = 0;
+    let mut i = 0;
+    while i < text.len() {
+        let c = text[i];
+        let next = text.get(i + 1).copied();
+        if c == b'/' && next == Some(b'/') {
+            while i < text.len() && text[i] != b'\n' {
+                i += 1;
+            }
+        } else if c == b'/' && next == Some(b'*') {
+            i += 2;
+            while i < text.len() && !(text[i] == b'*' && text.get(i + 1) == Some(&b'/')) {
+                i += 1;
+            }
+            i += 2;
+        } else if c == b'"' || c == b'\'' {
+            i += 1;
+            while i < text.len() && text[i] != c && text[i] != b'\n' {
+                i += if text[i] == b'\\' { 2 } else { 1 };
+            }
+            i += 1;
+        } else if is_word(c) {
+            let start = i;
+            while i < text.len() && is_word(text[i]) {
+                i += 1;
+            }
+            let word = &text[start..i];
+            if word.starts_with(b"TVR_") {
+                cost += 8;
+            } else if word == b"TokenStream" {
+                cost += 4;
+            }
+            let mut j = i;
+            while j < text.len() && text[j].is_ascii_whitespace() {
+                j += 1;
+            }
+            if text.get(j) == Some(&b'(') {
+                cost += 1;
+            }
+        } else {
+            i += 1;
+        }
+    }
+    cost
+}
+
+/// Sorts paths: an insertion sort, as the lists are short and the standard
+/// library's sorts cost more to compile than this script takes to run.
+fn sort_paths(paths: &mut [PathBuf]) {
+    for i in 1..paths.len() {
+        let mut j = i;
+        while j > 0 && paths[j] < paths[j - 1] {
+            paths.swap(j, j - 1);
+            j -= 1;
+        }
+    }
 }
 
 /// Gathers the `.cpp` sources to compile and every C++ file (and folder) to
@@ -219,62 +305,99 @@ fn check_compiler(cxx: &OsString) {
     }
 }
 
-/// Compiles the jobs on `threads()` threads; returns the indices of those
-/// that failed, each with its message kept in the job.
-fn compile_all(cxx: &OsString, flags: &[String], jobs: &[Job]) -> Vec<usize> {
-    let threads = threads().clamp(1, jobs.len().max(1));
-    let next = AtomicUsize::new(0);
-    let failures: Mutex<Vec<usize>> = Mutex::new(Vec::new());
-
-    thread::scope(|scope| {
-        for _ in 0..threads {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some(job) = jobs.get(i) else { break };
-                if let Err(message) = compile_one(cxx, flags, job) {
-                    *job.error.lock().unwrap() = Some(message);
-                    failures.lock().unwrap().push(i);
-                }
-            });
+/// Compiles the jobs, `threads()` compilers at a time; returns those that
+/// failed, by index, with their messages.
+fn compile_all(cxx: &OsString, flags: &[String], jobs: &[Job]) -> Vec<(usize, String)> {
+    let limit = threads();
+    let mut running: Vec<(usize, Child, String)> = Vec::new();
+    let mut failures = Vec::new();
+    let mut next = 0;
+    while next < jobs.len() || !running.is_empty() {
+        while running.len() < limit && next < jobs.len() {
+            match start(cxx, flags, &jobs[next]) {
+                Ok(Some((child, line))) => running.push((next, child, line)),
+                Ok(None) => {}
+                Err(message) => failures.push((next, message)),
+            }
+            next += 1;
         }
-    });
-    failures.into_inner().unwrap()
+        // The compilers print to files, so none blocks on a full pipe while
+        // another is waited for; polling then costs nothing noticeable.
+        let mut finished = false;
+        let mut k = 0;
+        while k < running.len() {
+            let status = match running[k].1.try_wait() {
+                Ok(None) => {
+                    k += 1;
+                    continue;
+                }
+                Ok(Some(status)) => status.success(),
+                Err(_) => false,
+            };
+            finished = true;
+            let (i, _, line) = running.swap_remove(k);
+            if let Err(message) = finish(&jobs[i], status, &line) {
+                failures.push((i, message));
+            }
+        }
+        if !finished && !running.is_empty() {
+            thread::sleep(Duration::from_millis(2));
+        }
+    }
+    failures
 }
 
-fn compile_one(cxx: &OsString, flags: &[String], job: &Job) -> Result<(), String> {
-    let mut args: Vec<OsString> = flags.iter().map(OsString::from).collect();
-    args.extend(["-MMD".into(), "-MF".into(), job.dep.clone().into_os_string()]);
-    args.extend(["-c".into(), job.src.clone().into_os_string(), "-o".into(), job.obj.clone().into_os_string()]);
+/// Starts the compiler on `job` unless its object is up to date; returns
+/// the compiler and its command line.
+fn start(cxx: &OsString, flags: &[String], job: &Job) -> Result<Option<(Child, String)>, String> {
+    let mut args: Vec<OsString> = Vec::new();
+    for f in flags {
+        args.push(f.into());
+    }
+    args.push("-MMD".into());
+    args.push("-MF".into());
+    args.push(job.dep.clone().into());
+    args.push("-c".into());
+    args.push(job.src.clone().into());
+    args.push("-o".into());
+    args.push(job.obj.clone().into());
 
-    let command_line = {
-        let mut line = cxx.to_string_lossy().into_owned();
-        for a in &args {
-            line.push(' ');
-            line.push_str(&a.to_string_lossy());
-        }
-        line
-    };
-    if up_to_date(job, &command_line) {
-        return Ok(());
+    let mut line = cxx.to_string_lossy().into_owned();
+    for a in &args {
+        line.push(' ');
+        line.push_str(&a.to_string_lossy());
+    }
+    if up_to_date(job, &line) {
+        return Ok(None);
     }
     let _ = fs::remove_file(&job.cmd);
 
-    let out = Command::new(cxx)
+    let cannot_log = |e: std::io::Error| format!("tavrin_derive: cannot write {}: {e}", job.log.display());
+    let log = File::create(&job.log).map_err(cannot_log)?;
+    let log2 = log.try_clone().map_err(cannot_log)?;
+    let child = Command::new(cxx)
         .args(&args)
-        .output()
+        .stdin(Stdio::null())
+        .stdout(log)
+        .stderr(log2)
+        .spawn()
         .map_err(|e| format!("{INSTALL_HINT} (cannot run `{}`: {e}).", cxx.to_string_lossy()))?;
-    if !out.status.success() {
+    Ok(Some((child, line)))
+}
+
+/// Records a compiler's success (the command that built the object) or
+/// returns its failure.
+fn finish(job: &Job, success: bool, line: &str) -> Result<(), String> {
+    if !success {
         let _ = fs::remove_file(&job.obj);
         return Err(format!(
             "tavrin_derive: the C++ compiler failed on {} (it needs C++17 support; set CXX to \
-             choose another compiler).\ncommand: {command_line}\n{}{}",
+             choose another compiler).\ncommand: {line}\n{}",
             job.src.display(),
-            String::from_utf8_lossy(&out.stdout),
-            String::from_utf8_lossy(&out.stderr)
+            String::from_utf8_lossy(&fs::read(&job.log).unwrap_or_default())
         ));
     }
-    fs::write(&job.cmd, command_line).map_err(|e| format!("tavrin_derive: cannot write {}: {e}", job.cmd.display()))?;
-    Ok(())
+    fs::write(&job.cmd, line).map_err(|e| format!("tavrin_derive: cannot write {}: {e}", job.cmd.display()))
 }
 
 /// An object is current when it was built by the same command and is newer
