@@ -106,8 +106,13 @@ void unglue_last(TokenStream& out) {
     if (!out.empty() && out.back().kind == TokenKind::Punct && !out.back().is_punct('\'')) out.back().joint = false;
 }
 
-// Room is reserved beforehand: a plain loop beats the general insert.
+// Room is reserved beforehand: a plain loop beats the general insert for the
+// few tokens of most pieces, the insert's one block copy for longer ones.
 void copy_into(TokenStream& out, const Token* begin, const Token* end) {
+    if (end - begin > 4) {
+        out.insert(out.end(), begin, end);
+        return;
+    }
     for (const Token* t = begin; t != end; ++t) out.push_back(*t);
 }
 
@@ -128,13 +133,22 @@ void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, co
                 copy_into(out, own + piece.begin, own + piece.end);
                 break;
             case Template::Kind::Hole: {
+                // The last hole of the name.
                 const Hole* hole = nullptr;
-                for (const Hole* h = holes_begin; h != holes_end; ++h) {
-                    if (h->name == piece.name) hole = h;
+                for (const Hole* h = holes_end; h != holes_begin;) {
+                    --h;
+                    if (h->name.size() == piece.name.size() && h->name[0] == piece.name[0] && h->name == piece.name) {
+                        hole = h;
+                        break;
+                    }
                 }
                 if (hole == nullptr) throw InvariantError("template names no hole `" + piece.name + "`");
                 unglue_last(out);
-                copy_into(out, hole->tokens.begin, hole->tokens.end);
+                if (hole->emit != nullptr) {
+                    hole->emit(out, hole->context);
+                } else {
+                    copy_into(out, hole->tokens.begin, hole->tokens.end);
+                }
                 unglue_last(out);  // the hole's last token was joint to what followed it in the input
                 break;
             }
