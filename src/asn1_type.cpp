@@ -47,18 +47,28 @@ TokenStream asn1_type_tag(Asn1Type type) { return quote(info(type).tag); }
 TokenStream asn1_type_path(Asn1Type type) { return quote(info(type).type_path); }
 
 TokenStream asn1_type_decoder(Asn1Type type) {
-    return quote("$type_path::decode(reader)?", {{"type_path", asn1_type_path(type)}});
+    TokenStream out = asn1_type_path(type);
+    wrap(out, "type_path", "$type_path::decode(reader)?");
+    return out;
 }
 
 TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding) {
     const char* text = info(type).try_from ? "$type_path::try_from($binding)?" : "$type_path::new($binding)?";
-    return quote(text, {{"type_path", asn1_type_path(type)}, {"binding", binding}});
+    TokenStream out = asn1_type_path(type);
+    wrap(out, "type_path", text, {{"binding", binding}});
+    return out;
 }
 
 TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding) {
+    TokenStream out = binding;
+    wrap_asn1_type_optional_encoder(type, out);
+    return out;
+}
+
+void wrap_asn1_type_optional_encoder(Asn1Type type, TokenStream& binding) {
     TokenStream converted = asn1_type_encoder(type, TokenStream{make_ident("field")});
-    return quote("$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
-                 {{"binding", binding}, {"converted", converted}});
+    wrap(binding, "binding", "$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
+         {{"converted", converted}});
 }
 
 }  // namespace tavrin

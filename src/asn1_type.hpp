@@ -56,5 +56,7 @@ TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding);
 // The same for an `Option` that `binding` denotes: an `Option` of the
 // runtime type, each present value converted from a borrow of it.
 TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding);
+// The same, in place.
+void wrap_asn1_type_optional_encoder(Asn1Type type, TokenStream& binding);
 
 }  // namespace tavrin

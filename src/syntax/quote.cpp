@@ -116,15 +116,19 @@ void copy_into(TokenStream& out, const Token* begin, const Token* end) {
     for (const Token* t = begin; t != end; ++t) out.push_back(*t);
 }
 
-void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
-    std::unique_ptr<Template> uncached;
-    const Template& tpl = cached(text, uncached);
+void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin, const Hole* holes_end) {
     std::size_t size = out.size() + tpl.tokens.size();
     for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
     // Grows geometrically: emitters quote into one stream many times.
     if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
+}
+
+// The template's pieces from `first` on, appended to `out`.
+void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, const Hole* holes_begin,
+                   const Hole* holes_end) {
     const Token* own = tpl.tokens.data();
-    for (const Template::Piece& piece : tpl.pieces) {
+    for (std::size_t i = first; i < tpl.pieces.size(); ++i) {
+        const Template::Piece& piece = tpl.pieces[i];
         switch (piece.kind) {
             case Template::Kind::Path:
                 unglue_last(out);
@@ -156,7 +160,34 @@ void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, co
     }
 }
 
+void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
+    std::unique_ptr<Template> uncached;
+    const Template& tpl = cached(text, uncached);
+    reserve_for(out, tpl, holes_begin, holes_end);
+    expand_pieces(out, tpl, 0, holes_begin, holes_end);
+}
+
 }  // namespace
+
+void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes) {
+    std::unique_ptr<Template> uncached;
+    const Template& tpl = cached(text, uncached);
+    auto names = [&](const Template::Piece& p) { return p.kind == Template::Kind::Hole && p.name == name; };
+    bool leads = !tpl.pieces.empty() && names(tpl.pieces.front());
+    for (std::size_t i = 1; leads && i < tpl.pieces.size(); ++i) leads = !names(tpl.pieces[i]);
+    if (!leads) {
+        std::vector<Hole> all(holes);
+        all.emplace_back(name, expr);
+        TokenStream out;
+        expand(out, text, all.data(), all.data() + all.size());
+        expr = std::move(out);
+        return;
+    }
+    // As the hole's tokens are at the start of a quote: the last one unglued.
+    reserve_for(expr, tpl, holes.begin(), holes.end());
+    unglue_last(expr);
+    expand_pieces(expr, tpl, 1, holes.begin(), holes.end());
+}
 
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes) {
     expand(out, text, holes.begin(), holes.end());

@@ -47,6 +47,11 @@ TokenStream quote(std::string_view text, std::initializer_list<Hole> holes = {})
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes = {});
 void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>& holes);
 
+// `expr = quote(text, {{name, expr}, holes...})`. When the template starts
+// with its one `$name`, what it adds is appended to `expr`, whose own tokens
+// are not copied: emitters wrap an expression step by step.
+void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes = {});
+
 // The pieces joined by `separator` (one punctuation character), with none
 // after the last.
 TokenStream join(const std::vector<TokenStream>& pieces, char separator);
