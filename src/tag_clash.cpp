@@ -221,22 +221,29 @@ TokenStream TagClashCheck::to_tokens() const {
         index[i] = sets.size();
         sets.push_back(set_of(components[i], choice));
     }
-    TokenStream checks;
-    for (const Pair& p : pairs) {
-        const Component& second = components[p.second];
-        Token message = make_literal(string_literal(clash_message(choice, components[p.first], second, nullptr)));
-        std::size_t start = checks.size();
-        quote_into(checks, "if tags[$a].intersects(tags[$b]) { ::core::panic!($message) }",
-                   {{"a", make_literal(std::to_string(index[p.first]))},
-                    {"b", make_literal(std::to_string(index[p.second]))},
-                    {"message", message}});
-        // The panic, from its `::` to its `)`, carries the later component's
-        // span: the compiler reports the failed evaluation there.
-        std::size_t panic = start;
-        while (!checks[panic + 2].is_ident("core")) ++panic;
-        for (std::size_t i = panic; i + 1 < checks.size(); ++i) checks[i].span = second.ident.span;
-    }
-    TokenStream list = join(sets, ',');
+    auto checks = [&](TokenStream& out) {
+        for (const Pair& p : pairs) {
+            const Component& second = components[p.second];
+            Token message = make_literal(string_literal(clash_message(choice, components[p.first], second, nullptr)));
+            std::size_t start = out.size();
+            quote_into(out, "if tags[$a].intersects(tags[$b]) { ::core::panic!($message) }",
+                       {{"a", make_literal(std::to_string(index[p.first]))},
+                        {"b", make_literal(std::to_string(index[p.second]))},
+                        {"message", message}});
+            // The panic, from its `::` to its `)`, carries the later
+            // component's span: the compiler reports the failed evaluation
+            // there.
+            std::size_t panic = start;
+            while (!out[panic + 2].is_ident("core")) ++panic;
+            for (std::size_t i = panic; i + 1 < out.size(); ++i) out[i].span = second.ident.span;
+        }
+    };
+    auto list = [&](TokenStream& out) {
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            if (i > 0) out.push_back(make_punct(','));
+            append(out, sets[i]);
+        }
+    };
     // A field's type reaches its tags through a fallback for types that
     // declare none; an alternative's type is always a `FixedTag`.
     const char* text = choice ? "const _: () = { let tags = [$sets]; $checks };"
@@ -245,7 +252,7 @@ TokenStream TagClashCheck::to_tokens() const {
                                 "    let tags = [$sets];"
                                 "    $checks"
                                 "};";
-    quote_into(out, text, {{"sets", list}, {"checks", checks}});
+    quote_into(out, text, {Hole::lazy("sets", list), Hole::lazy("checks", checks)});
     return out;
 }
 
