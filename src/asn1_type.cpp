@@ -42,9 +42,24 @@ Parsed<Asn1Type> asn1_type_from_str(std::string_view text) {
 
 std::string_view keyword(Asn1Type type) { return info(type).keyword; }
 
-TokenStream asn1_type_tag(Asn1Type type) { return quote(info(type).tag); }
+// Each type's tokens are quoted once per thread (where their texts live).
+constexpr std::size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 
-TokenStream asn1_type_path(Asn1Type type) { return quote(info(type).type_path); }
+std::size_t index_of(Asn1Type type) { return static_cast<std::size_t>(&info(type) - kTypes); }
+
+const TokenStream& asn1_type_tag(Asn1Type type) {
+    static thread_local TokenStream made[kTypeCount];
+    TokenStream& tokens = made[index_of(type)];
+    if (tokens.empty()) tokens = quote(info(type).tag);
+    return tokens;
+}
+
+const TokenStream& asn1_type_path(Asn1Type type) {
+    static thread_local TokenStream made[kTypeCount];
+    TokenStream& tokens = made[index_of(type)];
+    if (tokens.empty()) tokens = quote(info(type).type_path);
+    return tokens;
+}
 
 TokenStream asn1_type_decoder(Asn1Type type) {
     TokenStream out = asn1_type_path(type);

@@ -44,10 +44,10 @@ Parsed<Asn1Type> asn1_type_from_str(std::string_view text);
 
 std::string_view keyword(Asn1Type type);
 
-// `::tavrin::Tag::Utf8String`
-TokenStream asn1_type_tag(Asn1Type type);
-// `::tavrin::asn1::Utf8StringRef`
-TokenStream asn1_type_path(Asn1Type type);
+// `::tavrin::Tag::Utf8String`, made once per thread.
+const TokenStream& asn1_type_tag(Asn1Type type);
+// `::tavrin::asn1::Utf8StringRef`, made once per thread.
+const TokenStream& asn1_type_path(Asn1Type type);
 // `{type_path}::decode(reader)?`
 TokenStream asn1_type_decoder(Asn1Type type);
 // `{type_path}::new({binding})?` or `{type_path}::try_from({binding})?`

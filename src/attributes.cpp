@@ -379,7 +379,7 @@ TokenStream default_or_present(const TokenStream& present, std::string_view bind
 TokenStream FieldAttrs::decoder(PresentDefault present) const {
     TokenStream type_params = asn1_type ? asn1_type_path(*asn1_type) : TokenStream{};
     if (context_specific) {
-        TokenStream tag_number = context_specific->to_tokens();
+        const TokenStream& tag_number = context_specific->to_tokens();
         TokenStream inner;
         if (tag_mode == TagMode::Implicit) {
             inner = quote("@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?",

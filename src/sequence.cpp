@@ -76,7 +76,7 @@ TokenStream DeriveSequence::to_tokens() const {
     };
     auto lengths = [&](TokenStream& out) {
         for (std::size_t i = 0; i < encoders.size(); ++i) {
-            if (i > 0) quote_into(out, ",");
+            if (i > 0) out.push_back(make_punct(','));
             quote_into(out, "$encoder.encoded_len()?", {{"encoder", encoders[i]}});
         }
     };

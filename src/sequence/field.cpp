@@ -93,8 +93,8 @@ void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
 }
 
 void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional) {
-    TokenStream number = tag_number.to_tokens();
-    TokenStream mode = to_tokens(tag_mode);
+    const TokenStream& number = tag_number.to_tokens();
+    const TokenStream& mode = to_tokens(tag_mode);
     if (optional) {
         wrap(encoder_, "encoder",
              "$encoder.as_ref().map(|field| {"
