@@ -61,19 +61,56 @@ std::string tag_text(const Tag& tag) {
     return "[" + tag.number.to_string() + "]";
 }
 
-std::string name(const Token& ident) { return "`" + ident.text + "`"; }
-
 // The message for `second` clashing with `first`; `tag` is the shared tag
-// when it is known.
+// when it is known. Written into one string: the emitted checks make one
+// for each pair of components.
 std::string clash_message(bool choice, const Component& first, const Component& second, const Tag* tag) {
-    std::string same = tag ? "the same tag (" + tag_text(*tag) + ")" : "the same tag";
+    std::string out;
+    out.reserve(160);
+    auto name = [&](const Token& ident) {
+        out += '`';
+        out.append(ident.text.data(), ident.text.size());
+        out += '`';
+    };
+    auto same = [&] {
+        out += "the same tag";
+        if (tag) out += " (" + tag_text(*tag) + ")";
+    };
+    name(second.ident);
     if (choice) {
-        return name(second.ident) + " has " + same + " as the alternative " + name(first.ident) +
-               ": the alternatives of a CHOICE need distinct tags";
+        out += " has ";
+        same();
+        out += " as the alternative ";
+        name(first.ident);
+        out += ": the alternatives of a CHOICE need distinct tags";
+        return out;
     }
-    return name(second.ident) + (tag ? " has " : " can have ") + same + " as the " + first.presence + " field " +
-           name(first.ident) + " before it: when " + name(first.ident) + " is absent, " + name(second.ident) +
-           " would be decoded as " + name(first.ident);
+    out += tag ? " has " : " can have ";
+    same();
+    out += " as the ";
+    out += first.presence;
+    out += " field ";
+    name(first.ident);
+    out += " before it: when ";
+    name(first.ident);
+    out += " is absent, ";
+    name(second.ident);
+    out += " would be decoded as ";
+    name(first.ident);
+    return out;
+}
+
+// The literal `i`: a text in constant storage for the usual few
+// components.
+Token index_literal(std::size_t i) {
+    static const char* const kSmall[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13",
+                                         "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25",
+                                         "26", "27", "28", "29", "30", "31"};
+    if (i >= sizeof kSmall / sizeof kSmall[0]) return make_literal(std::to_string(i));
+    Token t;
+    t.kind = TokenKind::Literal;
+    t.text = kSmall[i];
+    return t;
 }
 
 // A constant `TagSet` expression of the component's tags.
@@ -227,8 +264,8 @@ TokenStream TagClashCheck::to_tokens() const {
             Token message = make_literal(string_literal(clash_message(choice, components[p.first], second, nullptr)));
             std::size_t start = out.size();
             quote_into(out, "if tags[$a].intersects(tags[$b]) { ::core::panic!($message) }",
-                       {{"a", make_literal(std::to_string(index[p.first]))},
-                        {"b", make_literal(std::to_string(index[p.second]))},
+                       {{"a", index_literal(index[p.first])},
+                        {"b", index_literal(index[p.second])},
                         {"message", message}});
             // The panic, from its `::` to its `)`, carries the later
             // component's span: the compiler reports the failed evaluation
