@@ -43,11 +43,12 @@ void append_path(TokenStream& out, std::string_view path) {
     }
 }
 
-std::unique_ptr<Template> compile(std::string_view text) {
+// A template kept in the cache has tokens that view its own copy of the
+// text; one used only once has interned texts, since its tokens outlive it.
+std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
     auto tpl = std::make_unique<Template>();
     tpl->text = std::string(text);
-    // The tokens view the template's own copy of its text.
-    LexResult lexed = lex(tpl->text, kCallSite, SpanMode::Same, TextMode::View);
+    LexResult lexed = lex(tpl->text, kCallSite, SpanMode::Same, mode);
     if (!lexed.ok) throw InvariantError("bad template: " + lexed.message + " in `" + std::string(text) + "`");
     const TokenStream& t = lexed.tokens;
     TokenStream& own = tpl->tokens;
@@ -94,10 +95,10 @@ const Template& cached(std::string_view text, std::unique_ptr<Template>& uncache
         }
     } else if (cache.size() < kMaxEntries) {
         std::unique_ptr<Template>& slot = cache[text.data()];
-        slot = compile(text);
+        slot = compile(text, TextMode::View);
         return *slot;
     }
-    uncached = compile(text);
+    uncached = compile(text, TextMode::Interned);
     return *uncached;
 }
 
