@@ -84,19 +84,36 @@ std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
 // literals never changes. An entry is used only when its text is still the
 // same, so the output never depends on what was quoted before. Per thread, so
 // that no lock is needed.
+bool same_text(const Template& tpl, std::string_view text) {
+    return tpl.text.size() == text.size() && std::memcmp(tpl.text.data(), text.data(), text.size()) == 0;
+}
+
 const Template& cached(std::string_view text, std::unique_ptr<Template>& uncached) {
+    // In front of the map, one slot per address hash: most quotes find their
+    // template there without the map's division and bucket walk.
+    static constexpr std::size_t kRecentBits = 9;
+    struct Recent {
+        const char* text;
+        const Template* tpl;
+    };
+    static thread_local Recent recent[std::size_t{1} << kRecentBits];
+    auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data()));
+    Recent& slot = recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+    if (slot.text == text.data() && same_text(*slot.tpl, text)) return *slot.tpl;
+
     static constexpr std::size_t kMaxEntries = 4096;
     static thread_local std::unordered_map<const char*, std::unique_ptr<Template>> cache;
     auto found = cache.find(text.data());
     if (found != cache.end()) {
-        const std::string& seen = found->second->text;
-        if (seen.size() == text.size() && std::memcmp(seen.data(), text.data(), text.size()) == 0) {
+        if (same_text(*found->second, text)) {
+            slot = {text.data(), found->second.get()};
             return *found->second;
         }
     } else if (cache.size() < kMaxEntries) {
-        std::unique_ptr<Template>& slot = cache[text.data()];
-        slot = compile(text, TextMode::View);
-        return *slot;
+        std::unique_ptr<Template>& entry = cache[text.data()];
+        entry = compile(text, TextMode::View);
+        slot = {text.data(), entry.get()};
+        return *entry;
     }
     uncached = compile(text, TextMode::Interned);
     return *uncached;
