@@ -23,7 +23,9 @@ enum {
     TVR_OPEN = 3,    /* flag: delimiter; span: the whole group */
     TVR_CLOSE = 4,   /* flag: delimiter; span: the closing delimiter */
     TVR_TEXT = 5     /* output only: Rust source text of a run of call-site
-                        tokens and groups, to be lexed as one stream */
+                        tokens and groups, to be lexed as one stream. flag: 0,
+                        or when several runs have this text, a number from 1
+                        to 255 that they share */
 };
 
 enum { TVR_PAREN = 0, TVR_BRACKET = 1, TVR_BRACE = 2, TVR_NONE = 3 };
@@ -31,9 +33,10 @@ enum { TVR_PAREN = 0, TVR_BRACKET = 1, TVR_BRACE = 2, TVR_NONE = 3 };
 enum { TVR_CHOICE = 0, TVR_ENUMERATED = 1, TVR_SEQUENCE = 2, TVR_VALUE_ORD = 3 };
 
 /* Or'ed into the derive id: the output gives runs of call-site tokens as
- * TVR_TEXT tokens. Call-site tokens are those that parsed text gets; a token
- * is left out of a run when text would lose something about it (an invisible
- * delimiter, a negative literal, joint spacing before a non-punctuation). */
+ * TVR_TEXT tokens (a run of a few tokens stays plain tokens). Call-site tokens
+ * are those that parsed text gets; a token is left out of a run when text
+ * would lose something about it (an invisible delimiter, a negative literal,
+ * joint spacing before a non-punctuation). */
 enum { TVR_TEXT_RUNS = 0x100 };
 
 typedef struct {

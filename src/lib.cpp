@@ -1,5 +1,6 @@
 #include "lib.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -94,88 +95,155 @@ bool joins_as_text(const tavrin::Token& t, const tavrin::Token* next) {
     if (next->kind == tavrin::TokenKind::Punct) {
         return !(t.is_punct('/') && (next->is_punct('/') || next->is_punct('*'))) && !next->is_punct('\'');
     }
-    if (next->kind == tavrin::TokenKind::Ident) return t.is_punct('\'') && next->text.substr(0, 2) != "r#";
+    if (next->kind == tavrin::TokenKind::Ident) {
+        return t.is_punct('\'') && !(next->text.size() >= 2 && next->text[0] == 'r' && next->text[1] == '#');
+    }
     return false;
 }
 
-// For each token, whether the compiler can be handed it as source text: it
-// has the call-site span (which parsed text gets) and its text says all there
-// is to it. For an Open token that is its whole group. Not text: invisible
-// delimiters, negative literals (one token here, two in text), and joint
-// punctuation that would not stay joint.
-std::vector<bool> textual(const tavrin::TokenStream& tokens) {
-    std::vector<bool> out(tokens.size(), false);
-    std::vector<std::pair<std::size_t, bool>> open;  // index of the Open, all text so far
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
+// What one pass over the output finds: for each token, whether the compiler
+// can be handed it as source text, and for each Open the index of its Close.
+// A token can be text when it has the call-site span (which parsed text gets)
+// and its text says all there is to it; for an Open that is its whole group.
+// Not text: invisible delimiters, negative literals (one token here, two in
+// text), and joint punctuation that would not stay joint.
+struct TextPlan {
+    std::vector<uint8_t> text_ok;
+    std::vector<uint32_t> close;
+    std::size_t text_size = 0;  // at least the length of all the runs' text
+};
+
+// Fills `plan`; false when the groups do not balance.
+bool plan_text(const tavrin::TokenStream& tokens, TextPlan& plan) {
+    const std::size_t n = tokens.size();
+    plan.text_ok.assign(n, 0);
+    plan.close.assign(n, 0);
+    struct Open {
+        std::size_t index;
+        bool text;  // all text so far
+    };
+    std::vector<Open> open;
+    open.reserve(32);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         const tavrin::Token& t = tokens[i];
+        size += t.text.size() + 2;  // a delimiter or the text, and a space
         bool ok = t.span == tavrin::kCallSite;
         switch (t.kind) {
-            case tavrin::TokenKind::Open:
-                open.emplace_back(i, ok && t.delim != tavrin::Delim::None);
-                continue;
+            case tavrin::TokenKind::Open: open.push_back(Open{i, ok && t.delim != tavrin::Delim::None}); continue;
             case tavrin::TokenKind::Close:
-                if (open.empty()) return out;  // unbalanced: the caller rejects it
-                ok = ok && open.back().second;
-                out[open.back().first] = ok;
+                if (open.empty() || tokens[open.back().index].delim != t.delim) return false;
+                ok = ok && open.back().text;
+                plan.text_ok[open.back().index] = ok;
+                plan.close[open.back().index] = static_cast<uint32_t>(i);
                 open.pop_back();
                 break;
             case tavrin::TokenKind::Literal: ok = ok && !(!t.text.empty() && t.text[0] == '-'); break;
             case tavrin::TokenKind::Punct:
-                if (t.joint) ok = ok && joins_as_text(t, i + 1 < tokens.size() ? &tokens[i + 1] : nullptr);
+                if (t.joint) ok = ok && joins_as_text(t, i + 1 < n ? &tokens[i + 1] : nullptr);
                 break;
             case tavrin::TokenKind::Ident: break;
         }
-        out[i] = ok;
-        if (!ok && !open.empty()) open.back().second = false;
+        plan.text_ok[i] = ok;
+        if (!ok && !open.empty()) open.back().text = false;
     }
-    return out;
+    plan.text_size = size;
+    return open.empty();
 }
 
-// The output with each run of tokens that can be text (see `textual`) as one
-// TVR_TEXT token: the Rust layer hands a run to the compiler in one call.
+// Runs shorter than this many tokens (an Open and a Close count one each)
+// are handed over as plain tokens: lexing a run and joining its stream to
+// the others costs about as much as building five or six tokens one by one.
+constexpr std::size_t kMinRunTokens = 6;
+
+// The output with each run of tokens that can be text (see `TextPlan`) as one
+// TVR_TEXT token, when it is long enough: the Rust layer has the compiler
+// lex the runs' texts rather than take their tokens one by one. Runs with the
+// same text share a number (their flag), so that it is lexed once.
 void to_abi_with_text(OutputHolder& holder) {
     const tavrin::TokenStream& tokens = holder.tokens;
-    std::vector<bool> text_ok = textual(tokens);
-    std::vector<std::pair<std::size_t, std::size_t>> runs;  // of TVR_TEXT tokens: offset and length in holder.text
-    holder.flat.reserve(tokens.size());
-    holder.text.reserve(tokens.size() * 4);
-    for (std::size_t i = 0; i < tokens.size();) {
-        if (!text_ok[i]) {
+    const std::size_t n = tokens.size();
+    TextPlan plan;
+    if (n > UINT32_MAX || !plan_text(tokens, plan)) throw tavrin::InvariantError("unbalanced output");
+    // Of the TVR_TEXT tokens: index in holder.flat, offset and length in holder.text.
+    struct Run {
+        std::size_t index, offset, len;
+    };
+    std::vector<Run> runs;
+    holder.flat.reserve(n);
+    holder.text.resize(plan.text_size);
+    char* text = &holder.text[0];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (!plan.text_ok[i]) {
             holder.flat.push_back(abi_token(tokens[i]));
             ++i;
             continue;
         }
         // The run goes on while the next token (or group) at this level is text too.
         std::size_t end = i;
-        while (end < tokens.size() && text_ok[end]) {
-            if (tokens[end].kind == tavrin::TokenKind::Open) {
-                end = static_cast<std::size_t>(tavrin::group_close(&tokens[end], tokens.data() + tokens.size()) -
-                                               tokens.data());
-            }
-            ++end;
+        while (end < n && plan.text_ok[end]) {
+            end = (tokens[end].kind == tavrin::TokenKind::Open ? plan.close[end] : end) + 1;
         }
-        std::size_t begin = holder.text.size();
+        if (end - i < kMinRunTokens) {
+            for (; i < end; ++i) holder.flat.push_back(abi_token(tokens[i]));
+            continue;
+        }
+        std::size_t begin = used;
         for (; i < end; ++i) {
             const tavrin::Token& t = tokens[i];
             switch (t.kind) {
                 case tavrin::TokenKind::Open:
-                    holder.text += t.delim == tavrin::Delim::Paren ? '(' : t.delim == tavrin::Delim::Bracket ? '[' : '{';
+                    text[used++] = t.delim == tavrin::Delim::Paren ? '(' : t.delim == tavrin::Delim::Bracket ? '[' : '{';
                     break;
                 case tavrin::TokenKind::Close:
-                    holder.text += t.delim == tavrin::Delim::Paren ? ')' : t.delim == tavrin::Delim::Bracket ? ']' : '}';
+                    text[used++] = t.delim == tavrin::Delim::Paren ? ')' : t.delim == tavrin::Delim::Bracket ? ']' : '}';
                     break;
-                default: holder.text.append(t.text.data(), t.text.size()); break;
+                case tavrin::TokenKind::Punct:
+                    if (t.text.size() == 1) {
+                        text[used++] = t.text[0];
+                        break;
+                    }
+                    [[fallthrough]];
+                default:
+                    std::memcpy(text + used, t.text.data(), t.text.size());
+                    used += t.text.size();
+                    break;
             }
-            if (!(t.kind == tavrin::TokenKind::Punct && t.joint)) holder.text += ' ';
+            if (!(t.kind == tavrin::TokenKind::Punct && t.joint)) text[used++] = ' ';
         }
         tvr_token run{};
         run.kind = TVR_TEXT;
-        runs.emplace_back(holder.flat.size(), begin);
-        run.len = holder.text.size() - begin;
+        run.text = reinterpret_cast<const uint8_t*>(text + begin);
+        run.len = used - begin;
+        runs.push_back(Run{holder.flat.size(), begin, run.len});
         holder.flat.push_back(run);
     }
-    // Pointers into the text only now that it no longer grows.
-    for (const auto& [index, offset] : runs) holder.flat[index].text = reinterpret_cast<const uint8_t*>(holder.text.data()) + offset;
+    holder.text.resize(used);  // shrinks in place: the runs' pointers stay valid
+    // Number the texts that several runs have (flag 1 to 255; the texts past
+    // the 255th are lexed once per run): sorted by length and text, equal
+    // texts are neighbours.
+    std::vector<std::size_t> order(runs.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto same = [&](const Run& a, const Run& b) {
+        return a.len == b.len && std::memcmp(text + a.offset, text + b.offset, a.len) == 0;
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Run& x = runs[a];
+        const Run& y = runs[b];
+        if (x.len != y.len) return x.len < y.len;
+        return std::memcmp(text + x.offset, text + y.offset, x.len) < 0;
+    });
+    uint8_t numbers = 0;
+    for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+        if (!same(runs[order[k]], runs[order[k + 1]])) continue;
+        tvr_token& first = holder.flat[runs[order[k]].index];
+        if (first.flag == 0) {
+            if (numbers == UINT8_MAX) continue;
+            first.flag = ++numbers;
+        }
+        holder.flat[runs[order[k + 1]].index].flag = first.flag;
+    }
 }
 
 // Reports a failure with the message `fixed`, or `fixed: detail` when that
@@ -249,12 +317,12 @@ extern "C" int32_t tvr_derive(uint32_t derive, const tvr_token* input, size_t le
             case TVR_VALUE_ORD: holder->tokens = tavrin::derive_value_ord(in); break;
             default: throw tavrin::InvariantError("unknown derive id " + std::to_string(derive));
         }
-        if (!tavrin::balanced(tavrin::TokenRange(holder->tokens))) {
-            throw tavrin::InvariantError("unbalanced output");
-        }
         if (text_runs) {
-            to_abi_with_text(*holder);
+            to_abi_with_text(*holder);  // checks the balance too
         } else {
+            if (!tavrin::balanced(tavrin::TokenRange(holder->tokens))) {
+                throw tavrin::InvariantError("unbalanced output");
+            }
             to_abi(*holder);
         }
         out->tokens = holder->flat.data();

@@ -706,38 +706,97 @@ fn text_of(t: &TvrToken) -> &str {
     std::str::from_utf8(raw).unwrap_or_else(|_| panic!("tavrin_derive: internal error: token text is not UTF-8"))
 }
 
-/// One group being rebuilt: its delimiter and span, the streams made so far,
-/// and the trees made since the last of them.
+/// One group being rebuilt: its delimiter and span, and where its trees and
+/// streams start on the stacks that all groups being rebuilt share.
 struct Frame {
     delim: u8,
     span: Span,
-    parts: Vec<TokenStream>,
-    trees: Vec<TokenTree>,
+    trees: usize,
+    parts: usize,
 }
 
-impl Frame {
-    fn flush_trees(&mut self) {
-        if !self.trees.is_empty() {
-            self.parts.push(self.trees.drain(..).collect());
+/// The trees and streams of the groups being rebuilt, innermost last. A
+/// group's content is its streams (`parts`), then its trees made since the
+/// last of them.
+struct Stacks {
+    trees: Vec<TokenTree>,
+    parts: Vec<TokenStream>,
+}
+
+impl Stacks {
+    fn flush_trees(&mut self, frame: &Frame) {
+        if self.trees.len() > frame.trees {
+            self.parts.push(self.trees.drain(frame.trees..).collect());
         }
     }
 
-    /// Hands `text` to the compiler as one stream, after the trees so far.
-    fn push_text(&mut self, text: &str) {
-        self.flush_trees();
-        let stream = text
-            .parse::<TokenStream>()
-            .unwrap_or_else(|_| panic!("tavrin_derive: internal error: output does not lex: {text}"));
+    /// Adds `stream` to `frame`, after the trees so far.
+    fn push_stream(&mut self, frame: &Frame, stream: TokenStream) {
+        self.flush_trees(frame);
         self.parts.push(stream);
     }
 
-    fn into_stream(mut self) -> TokenStream {
-        self.flush_trees();
-        if self.parts.len() == 1 {
+    /// The content of `frame`, taken off the stacks.
+    fn finish(&mut self, frame: &Frame) -> TokenStream {
+        if self.parts.len() == frame.parts {
+            return self.trees.drain(frame.trees..).collect();
+        }
+        self.flush_trees(frame);
+        if self.parts.len() == frame.parts + 1 {
             return self.parts.pop().unwrap();
         }
-        self.parts.into_iter().collect()
+        self.parts.drain(frame.parts..).collect()
     }
+}
+
+/// The streams of the output's runs (TVR_TEXT), lexed by the compiler in a
+/// single call rather than one call per run (each call makes the compiler a
+/// new source file): every distinct text in parentheses, one group after the
+/// other. The parentheses change no token of a run: a run is balanced, and
+/// its last token is followed by a space, which spaces it as the end of its
+/// own text would.
+/// Returns the groups and, for each run in order, the index of its group.
+fn lex_runs(tokens: &[TvrToken]) -> (Vec<Group>, Vec<usize>) {
+    let mut source = String::new();
+    let mut group_of = Vec::new();
+    // By the number the core gave a text that several runs have: its group + 1.
+    let mut shared: Vec<usize> = Vec::new();
+    let mut groups = 0;
+    for token in tokens.iter().filter(|t| t.kind == TVR_TEXT) {
+        let slot = token.flag as usize;
+        if let Some(&g) = shared.get(slot).filter(|&&g| g != 0) {
+            group_of.push(g - 1);
+            continue;
+        }
+        source.push('(');
+        source.push_str(text_of(token));
+        source.push_str(" )");
+        if slot != 0 {
+            if shared.len() <= slot {
+                shared.resize(slot + 1, 0);
+            }
+            shared[slot] = groups + 1;
+        }
+        group_of.push(groups);
+        groups += 1;
+    }
+    if groups == 0 {
+        return (Vec::new(), group_of);
+    }
+    let stream = source
+        .parse::<TokenStream>()
+        .unwrap_or_else(|_| panic!("tavrin_derive: internal error: output does not lex: {source}"));
+    let lexed: Vec<Group> = stream
+        .into_iter()
+        .map(|tree| match tree {
+            TokenTree::Group(group) => group,
+            _ => panic!("tavrin_derive: internal error: output text lexes to more than its runs: {source}"),
+        })
+        .collect();
+    if lexed.len() != groups {
+        panic!("tavrin_derive: internal error: output text lexes to more than its runs: {source}");
+    }
+    (lexed, group_of)
 }
 
 fn delimiter(flag: u8) -> Delimiter {
@@ -753,7 +812,7 @@ fn delimiter(flag: u8) -> Delimiter {
 /// Rebuilds a token stream from the core's flat output, iteratively. Every
 /// token gets the span its id names; a group the span of its OPEN token.
 /// Runs of call-site tokens come as text (TVR_TEXT), which the compiler lexes
-/// in one call for the whole run instead of one call per token.
+/// (see `lex_runs`) instead of taking them one token at a time.
 fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
     let spans = &flat.spans;
     let span_of = |id: u32| -> Span {
@@ -761,10 +820,14 @@ fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
             .get(id as usize)
             .unwrap_or_else(|| panic!("tavrin_derive: internal error: span id {id} out of range"))
     };
-    let mut stack = vec![Frame { delim: u8::MAX, span: Span::call_site(), parts: Vec::new(), trees: Vec::new() }];
+    let (lexed, group_of) = lex_runs(tokens);
+    let mut runs = group_of.iter();
+    let mut stacks = Stacks { trees: Vec::with_capacity(64), parts: Vec::new() };
+    let mut frames = vec![Frame { delim: u8::MAX, span: Span::call_site(), trees: 0, parts: 0 }];
     for token in tokens {
         if token.kind == TVR_TEXT {
-            stack.last_mut().unwrap().push_text(text_of(token));
+            let run = lexed[*runs.next().unwrap()].stream();
+            stacks.push_stream(frames.last().unwrap(), run);
             continue;
         }
         let span = span_of(token.span);
@@ -789,39 +852,37 @@ fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
             }
             TVR_LITERAL => {
                 let text = text_of(token);
-                let frame = stack.last_mut().unwrap();
                 match flat.literal(token.span, text) {
-                    Some(lit) => frame.trees.push(TokenTree::Literal(lit)),
-                    None => push_literal(&mut frame.trees, text, span),
+                    Some(lit) => stacks.trees.push(TokenTree::Literal(lit)),
+                    None => push_literal(&mut stacks.trees, text, span),
                 }
                 continue;
             }
             TVR_OPEN => {
                 delimiter(token.flag);
-                stack.push(Frame { delim: token.flag, span, parts: Vec::new(), trees: Vec::new() });
+                frames.push(Frame { delim: token.flag, span, trees: stacks.trees.len(), parts: stacks.parts.len() });
                 continue;
             }
             TVR_CLOSE => {
-                if stack.len() < 2 {
+                if frames.len() < 2 {
                     panic!("tavrin_derive: internal error: unbalanced output (close without open)");
                 }
-                let frame = stack.pop().unwrap();
+                let frame = frames.pop().unwrap();
                 if frame.delim != token.flag {
                     panic!("tavrin_derive: internal error: mismatched group delimiters in output");
                 }
-                let (delim, open_span) = (frame.delim, frame.span);
-                let mut group = Group::new(delimiter(delim), frame.into_stream());
-                group.set_span(open_span);
+                let mut group = Group::new(delimiter(frame.delim), stacks.finish(&frame));
+                group.set_span(frame.span);
                 TokenTree::Group(group)
             }
             other => panic!("tavrin_derive: internal error: unknown token kind {other}"),
         };
-        stack.last_mut().unwrap().trees.push(tree);
+        stacks.trees.push(tree);
     }
-    if stack.len() != 1 {
+    if frames.len() != 1 {
         panic!("tavrin_derive: internal error: unbalanced output (unclosed group)");
     }
-    stack.pop().unwrap().into_stream()
+    stacks.finish(&frames[0])
 }
 
 /// An identifier as the core wrote it, or nothing when the compiler refuses

@@ -45,7 +45,7 @@ pub use error::{Error, ErrorKind, Result};
 pub use length::Length;
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
 pub use tag::{Class, Tag, TagMode, TagNumber};
-pub use tag_set::{DecodeTags, DecodeTagsFallback, DecodeTagsOf, TagSet};
+pub use tag_set::{DecodeTags, DecodeTagsFallback, DecodeTagsOf, TagClashMessage, TagSet};
 pub use traits::{Choice, Decode, DecodeValue, DerOrd, Encode, EncodeRef, EncodeValue, FixedTag, Sequence, Tagged, ValueOrd};
 pub use writer::Writer;
 

@@ -68,6 +68,90 @@ impl TagSet {
     pub const fn contains(self, tag: Tag) -> bool {
         self.intersects(TagSet::of(tag))
     }
+
+    /// The first of `sets[from..at]` that shares a tag with `sets[at]`:
+    /// the component that the one at `at` can be taken for. Generated
+    /// checks call it once per component, so that they grow with the
+    /// number of components, not with the number of pairs.
+    pub const fn first_clash(sets: &[TagSet], from: usize, at: usize) -> Option<usize> {
+        let mut i = from;
+        while i < at {
+            if sets[i].intersects(sets[at]) {
+                return Some(i);
+            }
+            i += 1;
+        }
+        None
+    }
+}
+
+/// The message of a clash found by a generated check, written at compile
+/// time into `N` bytes (the derive sizes `N` for its longest names), so
+/// that one check per component can name whichever earlier component it
+/// clashes with.
+#[doc(hidden)]
+pub struct TagClashMessage<const N: usize> {
+    bytes: [u8; N],
+    len: usize,
+}
+
+impl<const N: usize> TagClashMessage<N> {
+    /// `second` can be decoded as the earlier field `first`, which is
+    /// `presence` ("OPTIONAL" or "DEFAULT").
+    pub const fn sequence(first: &str, presence: &str, second: &str) -> Self {
+        Self::new()
+            .name(second)
+            .text(" can have the same tag as the ")
+            .text(presence)
+            .text(" field ")
+            .name(first)
+            .text(" before it: when ")
+            .name(first)
+            .text(" is absent, ")
+            .name(second)
+            .text(" would be decoded as ")
+            .name(first)
+    }
+
+    /// The alternative `second` has a tag of the earlier alternative `first`.
+    pub const fn choice(first: &str, second: &str) -> Self {
+        Self::new()
+            .name(second)
+            .text(" has the same tag as the alternative ")
+            .name(first)
+            .text(": the alternatives of a CHOICE need distinct tags")
+    }
+
+    /// The message. Cut at a character boundary should `N` be too small.
+    pub const fn as_str(&self) -> &str {
+        let (written, _) = self.bytes.split_at(self.len);
+        match core::str::from_utf8(written) {
+            Ok(text) => text,
+            Err(e) => match core::str::from_utf8(written.split_at(e.valid_up_to()).0) {
+                Ok(text) => text,
+                Err(_) => "",
+            },
+        }
+    }
+
+    const fn new() -> Self {
+        TagClashMessage { bytes: [0; N], len: 0 }
+    }
+
+    const fn name(self, name: &str) -> Self {
+        self.text("`").text(name).text("`")
+    }
+
+    const fn text(mut self, text: &str) -> Self {
+        let text = text.as_bytes();
+        let mut i = 0;
+        while i < text.len() && self.len < N {
+            self.bytes[self.len] = text[i];
+            self.len += 1;
+            i += 1;
+        }
+        self
+    }
 }
 
 /// The bit of a tag's class and number, or `None` for a tag this module does
@@ -172,6 +256,26 @@ mod tests {
                 assert_eq!(TagSet::of(a).intersects(TagSet::of(b)), same, "{a} and {b}");
             }
         }
+    }
+
+    #[test]
+    fn first_clash_and_its_message() {
+        let sets = [TagSet::of(Tag::Integer), TagSet::NONE, TagSet::of(Tag::Boolean), TagSet::of(Tag::Integer)];
+        assert_eq!(TagSet::first_clash(&sets, 0, 3), Some(0));
+        assert_eq!(TagSet::first_clash(&sets, 1, 3), None);
+        assert_eq!(TagSet::first_clash(&sets, 0, 0), None);
+        // As the compiler evaluates it in a generated check.
+        const MESSAGE: TagClashMessage<200> = TagClashMessage::sequence("a", "DEFAULT", "b");
+        assert_eq!(
+            MESSAGE.as_str(),
+            "`b` can have the same tag as the DEFAULT field `a` before it: when `a` is absent, `b` would be decoded as `a`"
+        );
+        assert_eq!(
+            TagClashMessage::<100>::choice("Small", "Large").as_str(),
+            "`Large` has the same tag as the alternative `Small`: the alternatives of a CHOICE need distinct tags"
+        );
+        // Too small a buffer cuts the message at a character boundary.
+        assert_eq!(TagClashMessage::<4>::choice("x", "\u{e9}t\u{e9}").as_str(), "`\u{e9}t");
     }
 
     #[test]

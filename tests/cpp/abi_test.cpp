@@ -145,6 +145,47 @@ TEST(Abi, TextRunsLexToTheSameTokens) {
     }
 }
 
+// Runs with the same text share a number, runs with a text of their own
+// have none, and a run is never shorter than a handful of tokens: the Rust
+// layer lexes a shared text once and uses its stream for every run.
+TEST(Abi, TextRunsShareNumbersByText) {
+    Source src(
+        "struct S<'a> { #[asn1(context_specific = \"0\")] a: u8, #[asn1(context_specific = \"1\")] b: u8,"
+        " #[asn1(type = \"UTF8String\")] c: &'a str, d: bool }");
+    std::vector<tvr_token> in = flatten(src.tokens());
+    tvr_output out;
+    ASSERT_EQ(tvr_derive(TVR_SEQUENCE | TVR_TEXT_RUNS, in.data(), in.size(), &out), 0);
+    std::vector<std::pair<std::string, uint32_t>> runs;
+    for (std::size_t i = 0; i < out.len; ++i) {
+        const tvr_token& t = out.tokens[i];
+        if (t.kind != TVR_TEXT) continue;
+        EXPECT_EQ(t.span, 0u);
+        runs.emplace_back(std::string(reinterpret_cast<const char*>(t.text), t.len), t.flag);
+    }
+    tvr_output_free(&out);
+    ASSERT_FALSE(runs.empty());
+    bool shared = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(runs[i].first);
+        EXPECT_GE(lex(runs[i].first, kCallSite).tokens.size(), 6u);
+        std::size_t same = 0;
+        for (std::size_t j = 0; j < runs.size(); ++j) {
+            if (j == i) continue;
+            bool equal_text = runs[j].first == runs[i].first;
+            same += equal_text;
+            if (runs[i].second != 0 && runs[j].second == runs[i].second) {
+                EXPECT_TRUE(equal_text);
+            }
+            if (equal_text) {
+                EXPECT_EQ(runs[j].second, runs[i].second);
+            }
+        }
+        EXPECT_EQ(runs[i].second != 0, same > 0);
+        shared = shared || same > 0;
+    }
+    EXPECT_TRUE(shared) << "no two runs alike: the case no longer tests sharing";
+}
+
 struct KindCase {
     uint32_t derive;
     const char* src;
