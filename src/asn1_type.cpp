@@ -42,23 +42,48 @@ Parsed<Asn1Type> asn1_type_from_str(std::string_view text) {
 
 std::string_view keyword(Asn1Type type) { return info(type).keyword; }
 
-TokenStream asn1_type_tag(Asn1Type type) { return quote(info(type).tag); }
+// Each type's tokens are quoted once per thread (where their texts live).
+constexpr std::size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 
-TokenStream asn1_type_path(Asn1Type type) { return quote(info(type).type_path); }
+std::size_t index_of(Asn1Type type) { return static_cast<std::size_t>(&info(type) - kTypes); }
+
+const TokenStream& asn1_type_tag(Asn1Type type) {
+    static thread_local TokenStream made[kTypeCount];
+    TokenStream& tokens = made[index_of(type)];
+    if (tokens.empty()) tokens = quote(info(type).tag);
+    return tokens;
+}
+
+const TokenStream& asn1_type_path(Asn1Type type) {
+    static thread_local TokenStream made[kTypeCount];
+    TokenStream& tokens = made[index_of(type)];
+    if (tokens.empty()) tokens = quote(info(type).type_path);
+    return tokens;
+}
 
 TokenStream asn1_type_decoder(Asn1Type type) {
-    return quote("$type_path::decode(reader)?", {{"type_path", asn1_type_path(type)}});
+    TokenStream out = asn1_type_path(type);
+    wrap(out, "type_path", "$type_path::decode(reader)?");
+    return out;
 }
 
 TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding) {
     const char* text = info(type).try_from ? "$type_path::try_from($binding)?" : "$type_path::new($binding)?";
-    return quote(text, {{"type_path", asn1_type_path(type)}, {"binding", binding}});
+    TokenStream out = asn1_type_path(type);
+    wrap(out, "type_path", text, {{"binding", binding}});
+    return out;
 }
 
 TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding) {
+    TokenStream out = binding;
+    wrap_asn1_type_optional_encoder(type, out);
+    return out;
+}
+
+void wrap_asn1_type_optional_encoder(Asn1Type type, TokenStream& binding) {
     TokenStream converted = asn1_type_encoder(type, TokenStream{make_ident("field")});
-    return quote("$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
-                 {{"binding", binding}, {"converted", converted}});
+    wrap(binding, "binding", "$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
+         {{"converted", converted}});
 }
 
 }  // namespace tavrin

@@ -44,10 +44,10 @@ Parsed<Asn1Type> asn1_type_from_str(std::string_view text);
 
 std::string_view keyword(Asn1Type type);
 
-// `::tavrin::Tag::Utf8String`
-TokenStream asn1_type_tag(Asn1Type type);
-// `::tavrin::asn1::Utf8StringRef`
-TokenStream asn1_type_path(Asn1Type type);
+// `::tavrin::Tag::Utf8String`, made once per thread.
+const TokenStream& asn1_type_tag(Asn1Type type);
+// `::tavrin::asn1::Utf8StringRef`, made once per thread.
+const TokenStream& asn1_type_path(Asn1Type type);
 // `{type_path}::decode(reader)?`
 TokenStream asn1_type_decoder(Asn1Type type);
 // `{type_path}::new({binding})?` or `{type_path}::try_from({binding})?`
@@ -56,5 +56,7 @@ TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding);
 // The same for an `Option` that `binding` denotes: an `Option` of the
 // runtime type, each present value converted from a borrow of it.
 TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding);
+// The same, in place.
+void wrap_asn1_type_optional_encoder(Asn1Type type, TokenStream& binding);
 
 }  // namespace tavrin

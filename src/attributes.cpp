@@ -379,7 +379,7 @@ TokenStream default_or_present(const TokenStream& present, std::string_view bind
 TokenStream FieldAttrs::decoder(PresentDefault present) const {
     TokenStream type_params = asn1_type ? asn1_type_path(*asn1_type) : TokenStream{};
     if (context_specific) {
-        TokenStream tag_number = context_specific->to_tokens();
+        const TokenStream& tag_number = context_specific->to_tokens();
         TokenStream inner;
         if (tag_mode == TagMode::Implicit) {
             inner = quote("@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?",
@@ -395,16 +395,18 @@ TokenStream FieldAttrs::decoder(PresentDefault present) const {
                 "}",
                 {{"type_params", type_params}, {"tag_number", tag_number}});
         }
-        if (is_optional() && !default_fn) return quote("$inner.map(|cs| cs.value)", {{"inner", inner}});
+        if (is_optional() && !default_fn) {
+            wrap(inner, "inner", "$inner.map(|cs| cs.value)");
+            return inner;
+        }
         if (is_optional()) return default_or_present(inner, "cs", "value", *default_fn, present);
-        return quote(
-            "$inner.ok_or_else(|| {"
-            "    @rt_unrooted::Tag::ContextSpecific { number: $tag_number, constructed: $constructed }"
-            "        .value_error()"
-            "})?.value",
-            {{"inner", inner},
-             {"tag_number", tag_number},
-             {"constructed", make_ident(constructed ? "true" : "false")}});
+        wrap(inner, "inner",
+             "$inner.ok_or_else(|| {"
+             "    @rt_unrooted::Tag::ContextSpecific { number: $tag_number, constructed: $constructed }"
+             "        .value_error()"
+             "})?.value",
+             {{"tag_number", tag_number}, {"constructed", make_ident(constructed ? "true" : "false")}});
+        return inner;
     }
     if (default_fn) {
         if (asn1_type) return asn1_type_decoder(*asn1_type);

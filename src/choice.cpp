@@ -41,15 +41,22 @@ TokenStream DeriveChoice::to_tokens() const {
     };
 
     std::vector<TokenStream> tags, compared_tags;
-    TokenStream decode_arms, encode_arms, len_arms, tag_arms;
+    TokenStream decode_arms;
     for (const ChoiceVariant& variant : variants) {
         bool compared = depends_on_params(variant);
         (compared ? compared_tags : tags).push_back(variant.tag.to_tokens());
         append(decode_arms, variant.to_decode_tokens(compared));
-        append(encode_arms, variant.to_encode_value_tokens());
-        append(len_arms, variant.to_value_len_tokens());
-        append(tag_arms, variant.to_tagged_tokens());
     }
+    // The other arms are written where the impls have them.
+    auto encode_arms = [&](TokenStream& out) {
+        for (const ChoiceVariant& variant : variants) append(out, variant.to_encode_value_tokens());
+    };
+    auto len_arms = [&](TokenStream& out) {
+        for (const ChoiceVariant& variant : variants) append(out, variant.to_value_len_tokens());
+    };
+    auto tag_arms = [&](TokenStream& out) {
+        for (const ChoiceVariant& variant : variants) append(out, variant.to_tagged_tokens());
+    };
     // An enum without variants has no value: no tag starts one, and a
     // reference to it is matched through the place it points at.
     bool empty = variants.empty();
@@ -76,10 +83,11 @@ TokenStream DeriveChoice::to_tokens() const {
                                {"allow", allow},
                                {"scrutinee", scrutinee},
                                {"decode_arms", decode_arms},
-                               {"encode_arms", encode_arms},
-                               {"len_arms", len_arms},
-                               {"tag_arms", tag_arms}};
+                               Hole::lazy("encode_arms", encode_arms),
+                               Hole::lazy("len_arms", len_arms),
+                               Hole::lazy("tag_arms", tag_arms)};
     TokenStream out;
+    out.reserve(variants.size() * 300 + 600);
     quote_into(out,
                "$allow #[automatically_derived]"
                "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"

@@ -52,8 +52,8 @@ TokenStream DeriveSequence::to_tokens() const {
         return false;
     };
 
-    TokenStream field_decoders, field_encodings, lengths;
-    std::vector<TokenStream> field_names;
+    std::vector<std::optional<Token>> locals;
+    std::vector<TokenStream> encoders, field_names;
     bool reader_bound = false;  // a field named `reader` that later fields would read from
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SequenceField& field = fields[i];
@@ -65,14 +65,24 @@ TokenStream DeriveSequence::to_tokens() const {
             taken.insert(local->text);
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
-        field.decode_into(field_decoders, local);
-        TokenStream encoder = field.to_encode_tokens();
+        encoders.push_back(field.to_encode_tokens());
         field_names.push_back(local ? quote("$ident: $local", {{"ident", field.ident}, {"local", *local}})
                                     : TokenStream{field.ident});
-        if (i > 0) quote_into(lengths, ",");
-        quote_into(lengths, "$encoder.encoded_len()?", {{"encoder", encoder}});
-        quote_into(field_encodings, "$encoder.encode(writer)?;", {{"encoder", encoder}});
+        locals.push_back(std::move(local));
     }
+    // The per-field pieces are written where the impls have them.
+    auto field_decoders = [&](TokenStream& out) {
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i].decode_into(out, locals[i]);
+    };
+    auto lengths = [&](TokenStream& out) {
+        for (std::size_t i = 0; i < encoders.size(); ++i) {
+            if (i > 0) out.push_back(make_punct(','));
+            quote_into(out, "$encoder.encoded_len()?", {{"encoder", encoders[i]}});
+        }
+    };
+    auto field_encodings = [&](TokenStream& out) {
+        for (const TokenStream& encoder : encoders) quote_into(out, "$encoder.encode(writer)?;", {{"encoder", encoder}});
+    };
 
     // An OPTIONAL typed field converts inside `Ok(...?)`, which clippy would
     // flag in the user's crate; the form is needed to keep its error type.
@@ -85,15 +95,16 @@ TokenStream DeriveSequence::to_tokens() const {
                                {"ident", ident},
                                {"type_generics", g.split.type_generics},
                                {"where_clause", g.split.where_clause},
-                               {"field_decoders", field_decoders},
+                               Hole::lazy("field_decoders", field_decoders),
                                {"field_names", names},
-                               {"encoded_lengths", lengths},
-                               {"field_encodings", field_encodings},
+                               Hole::lazy("encoded_lengths", lengths),
+                               Hole::lazy("field_encodings", field_encodings),
                                {"allow", allow}};
-    // The three impls hold the pieces above and a few hundred tokens of
-    // their own: room for them at once spares moving what is already there.
+    // The three impls hold a few hundred tokens of their own and about a
+    // hundred and fifty a field: room for them at once spares moving what
+    // is already there.
     TokenStream decode;
-    decode.reserve(field_decoders.size() + names.size() + lengths.size() + field_encodings.size() + 512);
+    decode.reserve(fields.size() * 160 + 640);
     quote_into(decode,
         "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
         "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"

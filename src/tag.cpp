@@ -18,8 +18,13 @@ Parsed<TagNumber> TagNumber::from_str(std::string_view text) {
     return TagNumber(static_cast<std::uint8_t>(value));
 }
 
-TokenStream TagNumber::to_tokens() const {
+// The emitters name the few tags and tag numbers there are over and over:
+// each is quoted once per thread (where its texts live) and kept.
+const TokenStream& TagNumber::to_tokens() const {
     if (value_ > 30) throw InvariantError("tag number out of range: " + to_string());
+    static thread_local TokenStream made[31];
+    TokenStream& tokens = made[value_];
+    if (!tokens.empty()) return tokens;
     static const char* const kNames[] = {"N0",  "N1",  "N2",  "N3",  "N4",  "N5",  "N6",  "N7",
                                          "N8",  "N9",  "N10", "N11", "N12", "N13", "N14", "N15",
                                          "N16", "N17", "N18", "N19", "N20", "N21", "N22", "N23",
@@ -27,7 +32,8 @@ TokenStream TagNumber::to_tokens() const {
     Token n;  // a literal's text needs no interning
     n.kind = TokenKind::Ident;
     n.text = kNames[value_];
-    return quote("@TagNumber::$n", {{"n", n}});
+    tokens = quote("@TagNumber::$n", {{"n", n}});
+    return tokens;
 }
 
 Parsed<TagMode> tag_mode_from_str(std::string_view text) {
@@ -36,8 +42,11 @@ Parsed<TagMode> tag_mode_from_str(std::string_view text) {
     return ParseError{};
 }
 
-TokenStream to_tokens(TagMode mode) {
-    return quote(mode == TagMode::Explicit ? "@TagMode::Explicit" : "@TagMode::Implicit");
+const TokenStream& to_tokens(TagMode mode) {
+    static thread_local TokenStream made[2];
+    TokenStream& tokens = made[mode == TagMode::Explicit ? 0 : 1];
+    if (tokens.empty()) tokens = quote(mode == TagMode::Explicit ? "@TagMode::Explicit" : "@TagMode::Implicit");
+    return tokens;
 }
 
 Tag Tag::Universal(Asn1Type type) {
@@ -48,11 +57,15 @@ Tag Tag::ContextSpecific(bool constructed, TagNumber number) {
     return Tag{Kind::ContextSpecific, Asn1Type::BitString, constructed, number};
 }
 
-TokenStream Tag::to_tokens() const {
+const TokenStream& Tag::to_tokens() const {
     if (kind == Kind::Universal) return asn1_type_tag(universal);
-    return quote("@Tag::ContextSpecific { constructed: $constructed, number: $number, }",
-                 {{"constructed", make_ident(constructed ? "true" : "false")},
-                  {"number", number.to_tokens()}});
+    static thread_local TokenStream made[2][31];
+    TokenStream& tokens = made[constructed ? 1 : 0][number.value() % 31];
+    if (tokens.empty()) {
+        tokens = quote("@Tag::ContextSpecific { constructed: $constructed, number: $number, }",
+                       {{"constructed", make_ident(constructed ? "true" : "false")}, {"number", number.to_tokens()}});
+    }
+    return tokens;
 }
 
 }  // namespace tavrin

@@ -20,8 +20,8 @@ public:
 
     std::uint8_t value() const { return value_; }
     std::string to_string() const { return std::to_string(value_); }
-    // `::tavrin::TagNumber::N{n}`
-    TokenStream to_tokens() const;
+    // `::tavrin::TagNumber::N{n}`, made once per thread.
+    const TokenStream& to_tokens() const;
 
     bool operator==(const TagNumber& other) const { return value_ == other.value_; }
 
@@ -35,8 +35,9 @@ enum class TagMode { Explicit, Implicit };
 inline TagMode default_tag_mode() { return TagMode::Explicit; }
 // "EXPLICIT", "explicit", "IMPLICIT" or "implicit", exactly.
 Parsed<TagMode> tag_mode_from_str(std::string_view text);
-// `::tavrin::TagMode::Explicit` or `::tavrin::TagMode::Implicit`
-TokenStream to_tokens(TagMode mode);
+// `::tavrin::TagMode::Explicit` or `::tavrin::TagMode::Implicit`, made once
+// per thread.
+const TokenStream& to_tokens(TagMode mode);
 
 // The tag of a field or variant: a type keyword's universal tag, or a
 // context-specific tag.
@@ -50,7 +51,8 @@ struct Tag {
     static Tag Universal(Asn1Type type);
     static Tag ContextSpecific(bool constructed, TagNumber number);
 
-    TokenStream to_tokens() const;
+    // Made once per thread.
+    const TokenStream& to_tokens() const;
 };
 
 }  // namespace tavrin

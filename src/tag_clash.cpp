@@ -1,5 +1,6 @@
 #include "tag_clash.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -61,19 +62,56 @@ std::string tag_text(const Tag& tag) {
     return "[" + tag.number.to_string() + "]";
 }
 
-std::string name(const Token& ident) { return "`" + ident.text + "`"; }
-
 // The message for `second` clashing with `first`; `tag` is the shared tag
-// when it is known.
+// when it is known. Written into one string: the emitted checks make one
+// for each pair of components.
 std::string clash_message(bool choice, const Component& first, const Component& second, const Tag* tag) {
-    std::string same = tag ? "the same tag (" + tag_text(*tag) + ")" : "the same tag";
+    std::string out;
+    out.reserve(160);
+    auto name = [&](const Token& ident) {
+        out += '`';
+        out.append(ident.text.data(), ident.text.size());
+        out += '`';
+    };
+    auto same = [&] {
+        out += "the same tag";
+        if (tag) out += " (" + tag_text(*tag) + ")";
+    };
+    name(second.ident);
     if (choice) {
-        return name(second.ident) + " has " + same + " as the alternative " + name(first.ident) +
-               ": the alternatives of a CHOICE need distinct tags";
+        out += " has ";
+        same();
+        out += " as the alternative ";
+        name(first.ident);
+        out += ": the alternatives of a CHOICE need distinct tags";
+        return out;
     }
-    return name(second.ident) + (tag ? " has " : " can have ") + same + " as the " + first.presence + " field " +
-           name(first.ident) + " before it: when " + name(first.ident) + " is absent, " + name(second.ident) +
-           " would be decoded as " + name(first.ident);
+    out += tag ? " has " : " can have ";
+    same();
+    out += " as the ";
+    out += first.presence;
+    out += " field ";
+    name(first.ident);
+    out += " before it: when ";
+    name(first.ident);
+    out += " is absent, ";
+    name(second.ident);
+    out += " would be decoded as ";
+    name(first.ident);
+    return out;
+}
+
+// The literal `i`: a text in constant storage for the usual few
+// components.
+Token index_literal(std::size_t i) {
+    static const char* const kSmall[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13",
+                                         "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25",
+                                         "26", "27", "28", "29", "30", "31"};
+    if (i >= sizeof kSmall / sizeof kSmall[0]) return make_literal(std::to_string(i));
+    Token t;
+    t.kind = TokenKind::Literal;
+    t.text = kSmall[i];
+    return t;
 }
 
 // A constant `TagSet` expression of the component's tags.
@@ -92,29 +130,52 @@ TokenStream set_of(const Component& c, bool choice) {
                  {{"number", number}});
 }
 
-// Records `(first, second)`: an error now when both tags are known, else a
-// pair for the compiler. Components of unknown tags are left out.
-Status consider(TagClashCheck& check, std::size_t first, std::size_t second) {
+// Compares `first` with `second`: an error now when both tags are known;
+// else whether the compiler must compare them. Components of unknown tags
+// are left out.
+Result<bool> consider(const TagClashCheck& check, std::size_t first, std::size_t second) {
     const Component& a = check.components[first];
     const Component& b = check.components[second];
     if (a.tag && b.tag) {
         if (same_tag(*a.tag, *b.tag)) return error_at(b.ident, clash_message(check.choice, a, b, &*a.tag));
-        return ok_status();
+        return false;
     }
-    if (!check.generic && (a.tag || a.nameable) && (b.tag || b.nameable)) check.pairs.push_back({first, second});
+    return !check.generic && (a.tag || a.nameable) && (b.tag || b.nameable);
+}
+
+// Records the check of `second` against the components from `from` on,
+// when some pair of them needs the compiler.
+Status consider_all(TagClashCheck& check, std::size_t from, std::size_t second) {
+    bool needed = false;
+    for (std::size_t first = from; first < second; ++first) {
+        TVR_ASSIGN(bool compare, consider(check, first, second));
+        needed |= compare;
+    }
+    if (needed) check.checks.push_back({from, second});
     return ok_status();
 }
 
-// Fills in `type` for each component of `pairs` whose tag comes from its
+// Whether each component takes part in a check; the checks' ranges are in
+// order of their ends, so one pass marks them.
+std::vector<bool> used_components(const TagClashCheck& check) {
+    std::vector<bool> used(check.components.size(), false);
+    std::size_t marked = 0;  // components before this one are marked or need not be
+    for (const TagClashCheck::Check& c : check.checks) {
+        for (std::size_t i = std::max(c.from, marked); i <= c.second; ++i) used[i] = true;
+        marked = c.second + 1;
+    }
+    return used;
+}
+
+// Fills in `type` for each component of a check whose tag comes from its
 // type, from `types` (one range per component).
 void take_types(TagClashCheck& check, const std::vector<TokenRange>& types, const Generics& generics) {
-    if (check.pairs.empty()) return;
+    if (check.checks.empty()) return;
     std::vector<std::string> lifetimes = lifetime_names(generics);
-    for (const TagClashCheck::Pair& p : check.pairs) {
-        for (std::size_t i : {p.first, p.second}) {
-            Component& c = check.components[i];
-            if (!c.tag && c.type.empty()) c.type = outside_the_item(types[i], lifetimes);
-        }
+    std::vector<bool> used = used_components(check);
+    for (std::size_t i = 0; i < check.components.size(); ++i) {
+        Component& c = check.components[i];
+        if (used[i] && !c.tag && c.nameable) c.type = outside_the_item(types[i], lifetimes);
     }
 }
 
@@ -172,7 +233,7 @@ Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const st
     // those after the last required field before it.
     std::size_t run_start = 0;
     for (std::size_t second = 0; second < check.components.size(); ++second) {
-        for (std::size_t first = run_start; first < second; ++first) TVR_TRY(consider(check, first, second));
+        TVR_TRY(consider_all(check, run_start, second));
         if (check.components[second].presence == nullptr) run_start = second + 1;
     }
     take_types(check, types, generics);
@@ -195,9 +256,7 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
         }
         check.components.push_back(std::move(c));
     }
-    for (std::size_t second = 0; second < check.components.size(); ++second) {
-        for (std::size_t first = 0; first < second; ++first) TVR_TRY(consider(check, first, second));
-    }
+    for (std::size_t second = 0; second < check.components.size(); ++second) TVR_TRY(consider_all(check, 0, second));
     take_types(check, types, generics);
     return check;
 }
@@ -209,43 +268,87 @@ TokenStream tag_set_union(const std::vector<TokenStream>& tags) {
 
 TokenStream TagClashCheck::to_tokens() const {
     TokenStream out;
-    if (pairs.empty()) return out;
+    if (checks.empty()) return out;
 
-    // Only the components that take part, indexed in order.
+    // Only the components that take part, indexed in order; one whose type
+    // a constant cannot name has no known tags.
+    std::vector<bool> used = used_components(*this);
     std::vector<std::size_t> index(components.size(), 0);
-    std::vector<TokenStream> sets;
+    std::vector<std::size_t> taking_part;
+    std::size_t longest = 0;
     for (std::size_t i = 0; i < components.size(); ++i) {
-        bool used = false;
-        for (const Pair& p : pairs) used |= p.first == i || p.second == i;
-        if (!used) continue;
-        index[i] = sets.size();
-        sets.push_back(set_of(components[i], choice));
+        if (!used[i]) continue;
+        index[i] = taking_part.size();
+        taking_part.push_back(i);
+        longest = std::max(longest, components[i].ident.text.size());
     }
-    TokenStream checks;
-    for (const Pair& p : pairs) {
-        const Component& second = components[p.second];
-        Token message = make_literal(string_literal(clash_message(choice, components[p.first], second, nullptr)));
-        std::size_t start = checks.size();
-        quote_into(checks, "if tags[$a].intersects(tags[$b]) { ::core::panic!($message) }",
-                   {{"a", make_literal(std::to_string(index[p.first]))},
-                    {"b", make_literal(std::to_string(index[p.second]))},
-                    {"message", message}});
-        // The panic, from its `::` to its `)`, carries the later component's
-        // span: the compiler reports the failed evaluation there.
-        std::size_t panic = start;
-        while (!checks[panic + 2].is_ident("core")) ++panic;
-        for (std::size_t i = panic; i + 1 < checks.size(); ++i) checks[i].span = second.ident.span;
-    }
-    TokenStream list = join(sets, ',');
+    auto list = [&](TokenStream& out, auto&& item) {
+        for (std::size_t k = 0; k < taking_part.size(); ++k) {
+            if (k > 0) out.push_back(make_punct(','));
+            item(out, components[taking_part[k]]);
+        }
+    };
+    auto sets = [&](TokenStream& out) {
+        list(out, [&](TokenStream& out, const Component& c) {
+            if (c.tag || c.nameable) {
+                append(out, set_of(c, choice));
+            } else {
+                quote_into(out, "@TagSet::NONE", {});
+            }
+        });
+    };
+    auto names = [&](TokenStream& out) {
+        list(out, [&](TokenStream& out, const Component& c) {
+            out.push_back(make_literal(string_literal(std::string(c.ident.text.data(), c.ident.text.size()))));
+        });
+    };
+    auto presences = [&](TokenStream& out) {
+        list(out, [&](TokenStream& out, const Component& c) {
+            out.push_back(make_literal(string_literal(c.presence ? c.presence : "")));
+        });
+    };
+    // Room for the longest message: its fixed words and five names.
+    Token size = make_literal(std::to_string(128 + 5 * longest));
+    auto compare = [&](TokenStream& out) {
+        for (const Check& c : checks) {
+            const Component& second = components[c.second];
+            std::size_t start = out.size();
+            const char* text =
+                choice ? "if let Some(first) = @TagSet::first_clash(&tags, $from, $at) {"
+                         "    let message = @TagClashMessage::<$size>::choice(names[first], names[$at]);"
+                         "    ::core::panic!(\"{}\", message.as_str())"
+                         "}"
+                       : "if let Some(first) = @TagSet::first_clash(&tags, $from, $at) {"
+                         "    let message = @TagClashMessage::<$size>::sequence(names[first], presences[first], names[$at]);"
+                         "    ::core::panic!(\"{}\", message.as_str())"
+                         "}";
+            quote_into(out, text,
+                       {{"from", index_literal(index[c.from])}, {"at", index_literal(index[c.second])}, {"size", size}});
+            // The panic's path, `!` and parentheses carry the later
+            // component's span: the compiler reports the failed evaluation
+            // there. What is inside keeps the call site, where the locals
+            // it names are bound.
+            std::size_t panic = start;
+            while (!out[panic + 2].is_ident("core")) ++panic;
+            std::size_t open = panic;
+            while (!out[open].is_open(Delim::Paren)) out[open++].span = second.ident.span;
+            out[open].span = second.ident.span;
+            out[out.size() - 2].span = second.ident.span;  // the `)` before the block's `}`
+        }
+    };
     // A field's type reaches its tags through a fallback for types that
     // declare none; an alternative's type is always a `FixedTag`.
-    const char* text = choice ? "const _: () = { let tags = [$sets]; $checks };"
+    const char* text = choice ? "const _: () = { let tags = [$sets]; let names = [$names]; $compare };"
                               : "const _: () = {"
                                 "    #[allow(unused_imports)] use @DecodeTagsFallback as _;"
                                 "    let tags = [$sets];"
-                                "    $checks"
+                                "    let names = [$names];"
+                                "    let presences = [$presences];"
+                                "    $compare"
                                 "};";
-    quote_into(out, text, {{"sets", list}, {"checks", checks}});
+    quote_into(out, text,
+               {Hole::lazy("sets", sets), Hole::lazy("names", names), Hole::lazy("presences", presences),
+                Hole::lazy("compare", compare)});
     return out;
 }
 

@@ -34,18 +34,19 @@ struct TagClashCheck {
         std::optional<Tag> tag;   // known when the derive runs
         // Otherwise from a type: the field's, or the alternative's path.
         bool nameable;            // a free constant can name the type
-        TokenStream type;         // the type as the constant names it, for components of `pairs`
+        TokenStream type;         // the type as the constant names it, for components of `checks`
     };
-    // Two components whose tags the compiler compares: `second` is
-    // reported, naming `first`.
-    struct Pair {
-        std::size_t first, second;
+    // A component whose tag the compiler compares with those of the
+    // components `from` to `second - 1` before it, and reports the first
+    // that it shares.
+    struct Check {
+        std::size_t from, second;
     };
 
     bool choice = false;
     bool generic = false;            // type or const parameters: nothing emitted
     std::vector<Component> components;
-    std::vector<Pair> pairs;         // the pairs to compare when the user's crate builds
+    std::vector<Check> checks;       // in order of `second`: what the user's crate compares
 
     // The check of a struct's fields, or the first clash of tags that the
     // attributes fix, at the later field's name.
@@ -53,7 +54,9 @@ struct TagClashCheck {
     // Likewise for an enum's alternatives.
     static Result<TagClashCheck> choice_of(const Generics& generics, const std::vector<ChoiceVariant>& variants);
 
-    // The constant that compares the tags of `pairs`; nothing without pairs.
+    // The constant that makes the comparisons of `checks`; nothing without
+    // checks. One comparison a component, so that it grows with the
+    // components, not with their pairs.
     TokenStream to_tokens() const;
 };
 

@@ -42,16 +42,30 @@ TokenStream SequenceField::to_encode_tokens() const {
 
 // A SEQUENCE leaves out a component equal to its default, so one that is
 // there must differ from it.
-LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : decoder_(attrs.decoder(PresentDefault::Reject)) {}
+LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : attrs_(attrs) {}
+
+// Built when a step first needs it: a DEFAULT replaces it unseen.
+TokenStream& LowerFieldDecoder::built() {
+    if (!built_) {
+        decoder_ = attrs_.decoder(PresentDefault::Reject);
+        built_ = true;
+    }
+    return decoder_;
+}
 
 void LowerFieldDecoder::apply_asn1_type(bool optional) {
-    decoder_ = optional ? quote("$decoder.map(TryInto::try_into).transpose()?", {{"decoder", decoder_}})
-                        : quote("$decoder.try_into()?", {{"decoder", decoder_}});
+    TokenStream& decoder = built();
+    if (optional) {
+        wrap(decoder, "decoder", "$decoder.map(TryInto::try_into).transpose()?");
+    } else {
+        wrap(decoder, "decoder", "$decoder.try_into()?");
+    }
 }
 
 void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
     decoder_ = default_or_present(quote("Option::<$field_type>::decode(reader)?", {{"field_type", field_type}}),
                                   "value", "", default_fn, PresentDefault::Reject);
+    built_ = true;
 }
 
 TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
@@ -61,7 +75,7 @@ TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
 }
 
 void LowerFieldDecoder::into(TokenStream& out, const Token& ident) && {
-    quote_into(out, "let $ident = $decoder;", {{"ident", ident}, {"decoder", decoder_}});
+    quote_into(out, "let $ident = $decoder;", {{"ident", ident}, {"decoder", built()}});
 }
 
 LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : encoder_(quote("self.$ident", {{"ident", ident}})) {}
@@ -71,7 +85,7 @@ void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
     // `&self`, so that owned field types (`String`, `Vec<u8>`) work as
     // borrowed ones do.
     if (optional) {
-        encoder_ = asn1_type_optional_encoder(asn1_type, encoder_);
+        wrap_asn1_type_optional_encoder(asn1_type, encoder_);
     } else {
         encoder_ = asn1_type_encoder(asn1_type, quote("&$encoder", {{"encoder", encoder_}}));
     }
@@ -79,14 +93,14 @@ void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
 }
 
 void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional) {
-    TokenStream number = tag_number.to_tokens();
-    TokenStream mode = to_tokens(tag_mode);
+    const TokenStream& number = tag_number.to_tokens();
+    const TokenStream& mode = to_tokens(tag_mode);
     if (optional) {
-        encoder_ = quote(
-            "$encoder.as_ref().map(|field| {"
-            "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
-            "})",
-            {{"encoder", encoder_}, {"tag_number", number}, {"tag_mode", mode}});
+        wrap(encoder_, "encoder",
+             "$encoder.as_ref().map(|field| {"
+             "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
+             "})",
+             {{"tag_number", number}, {"tag_mode", mode}});
     } else {
         encoder_ = quote("@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }",
                          {{"encoder", encoder_}, {"tag_number", number}, {"tag_mode", mode}});

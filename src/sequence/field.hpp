@@ -26,6 +26,7 @@ struct SequenceField {
 // Builds a field's decode expression, one step per setting.
 class LowerFieldDecoder {
 public:
+    // `attrs` must outlive the builder.
     explicit LowerFieldDecoder(const FieldAttrs& attrs);
     void apply_asn1_type(bool optional);
     void apply_default(const TokenStream& default_fn, const TokenStream& field_type);
@@ -33,7 +34,11 @@ public:
     void into(TokenStream& out, const Token& ident) &&;
 
 private:
+    TokenStream& built();
+
+    const FieldAttrs& attrs_;
     TokenStream decoder_;
+    bool built_ = false;
 };
 
 // Builds a field's encode expression, one step per setting.

@@ -43,11 +43,12 @@ void append_path(TokenStream& out, std::string_view path) {
     }
 }
 
-std::unique_ptr<Template> compile(std::string_view text) {
+// A template kept in the cache has tokens that view its own copy of the
+// text; one used only once has interned texts, since its tokens outlive it.
+std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
     auto tpl = std::make_unique<Template>();
     tpl->text = std::string(text);
-    // The tokens view the template's own copy of its text.
-    LexResult lexed = lex(tpl->text, kCallSite, SpanMode::Same, TextMode::View);
+    LexResult lexed = lex(tpl->text, kCallSite, SpanMode::Same, mode);
     if (!lexed.ok) throw InvariantError("bad template: " + lexed.message + " in `" + std::string(text) + "`");
     const TokenStream& t = lexed.tokens;
     TokenStream& own = tpl->tokens;
@@ -83,21 +84,38 @@ std::unique_ptr<Template> compile(std::string_view text) {
 // literals never changes. An entry is used only when its text is still the
 // same, so the output never depends on what was quoted before. Per thread, so
 // that no lock is needed.
+bool same_text(const Template& tpl, std::string_view text) {
+    return tpl.text.size() == text.size() && std::memcmp(tpl.text.data(), text.data(), text.size()) == 0;
+}
+
 const Template& cached(std::string_view text, std::unique_ptr<Template>& uncached) {
+    // In front of the map, one slot per address hash: most quotes find their
+    // template there without the map's division and bucket walk.
+    static constexpr std::size_t kRecentBits = 9;
+    struct Recent {
+        const char* text;
+        const Template* tpl;
+    };
+    static thread_local Recent recent[std::size_t{1} << kRecentBits];
+    auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data()));
+    Recent& slot = recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+    if (slot.text == text.data() && same_text(*slot.tpl, text)) return *slot.tpl;
+
     static constexpr std::size_t kMaxEntries = 4096;
     static thread_local std::unordered_map<const char*, std::unique_ptr<Template>> cache;
     auto found = cache.find(text.data());
     if (found != cache.end()) {
-        const std::string& seen = found->second->text;
-        if (seen.size() == text.size() && std::memcmp(seen.data(), text.data(), text.size()) == 0) {
+        if (same_text(*found->second, text)) {
+            slot = {text.data(), found->second.get()};
             return *found->second;
         }
     } else if (cache.size() < kMaxEntries) {
-        std::unique_ptr<Template>& slot = cache[text.data()];
-        slot = compile(text);
-        return *slot;
+        std::unique_ptr<Template>& entry = cache[text.data()];
+        entry = compile(text, TextMode::View);
+        slot = {text.data(), entry.get()};
+        return *entry;
     }
-    uncached = compile(text);
+    uncached = compile(text, TextMode::Interned);
     return *uncached;
 }
 
@@ -106,20 +124,29 @@ void unglue_last(TokenStream& out) {
     if (!out.empty() && out.back().kind == TokenKind::Punct && !out.back().is_punct('\'')) out.back().joint = false;
 }
 
-// Room is reserved beforehand: a plain loop beats the general insert.
+// Room is reserved beforehand: a plain loop beats the general insert for the
+// few tokens of most pieces, the insert's one block copy for longer ones.
 void copy_into(TokenStream& out, const Token* begin, const Token* end) {
+    if (end - begin > 4) {
+        out.insert(out.end(), begin, end);
+        return;
+    }
     for (const Token* t = begin; t != end; ++t) out.push_back(*t);
 }
 
-void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
-    std::unique_ptr<Template> uncached;
-    const Template& tpl = cached(text, uncached);
+void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin, const Hole* holes_end) {
     std::size_t size = out.size() + tpl.tokens.size();
     for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
     // Grows geometrically: emitters quote into one stream many times.
     if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
+}
+
+// The template's pieces from `first` on, appended to `out`.
+void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, const Hole* holes_begin,
+                   const Hole* holes_end) {
     const Token* own = tpl.tokens.data();
-    for (const Template::Piece& piece : tpl.pieces) {
+    for (std::size_t i = first; i < tpl.pieces.size(); ++i) {
+        const Template::Piece& piece = tpl.pieces[i];
         switch (piece.kind) {
             case Template::Kind::Path:
                 unglue_last(out);
@@ -128,13 +155,22 @@ void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, co
                 copy_into(out, own + piece.begin, own + piece.end);
                 break;
             case Template::Kind::Hole: {
+                // The last hole of the name.
                 const Hole* hole = nullptr;
-                for (const Hole* h = holes_begin; h != holes_end; ++h) {
-                    if (h->name == piece.name) hole = h;
+                for (const Hole* h = holes_end; h != holes_begin;) {
+                    --h;
+                    if (h->name.size() == piece.name.size() && h->name[0] == piece.name[0] && h->name == piece.name) {
+                        hole = h;
+                        break;
+                    }
                 }
                 if (hole == nullptr) throw InvariantError("template names no hole `" + piece.name + "`");
                 unglue_last(out);
-                copy_into(out, hole->tokens.begin, hole->tokens.end);
+                if (hole->emit != nullptr) {
+                    hole->emit(out, hole->context);
+                } else {
+                    copy_into(out, hole->tokens.begin, hole->tokens.end);
+                }
                 unglue_last(out);  // the hole's last token was joint to what followed it in the input
                 break;
             }
@@ -142,7 +178,34 @@ void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, co
     }
 }
 
+void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
+    std::unique_ptr<Template> uncached;
+    const Template& tpl = cached(text, uncached);
+    reserve_for(out, tpl, holes_begin, holes_end);
+    expand_pieces(out, tpl, 0, holes_begin, holes_end);
+}
+
 }  // namespace
+
+void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes) {
+    std::unique_ptr<Template> uncached;
+    const Template& tpl = cached(text, uncached);
+    auto names = [&](const Template::Piece& p) { return p.kind == Template::Kind::Hole && p.name == name; };
+    bool leads = !tpl.pieces.empty() && names(tpl.pieces.front());
+    for (std::size_t i = 1; leads && i < tpl.pieces.size(); ++i) leads = !names(tpl.pieces[i]);
+    if (!leads) {
+        std::vector<Hole> all(holes);
+        all.emplace_back(name, expr);
+        TokenStream out;
+        expand(out, text, all.data(), all.data() + all.size());
+        expr = std::move(out);
+        return;
+    }
+    // As the hole's tokens are at the start of a quote: the last one unglued.
+    reserve_for(expr, tpl, holes.begin(), holes.end());
+    unglue_last(expr);
+    expand_pieces(expr, tpl, 1, holes.begin(), holes.end());
+}
 
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes) {
     expand(out, text, holes.begin(), holes.end());

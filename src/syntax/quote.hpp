@@ -12,14 +12,29 @@
 
 namespace tavrin {
 
-// A hole only points at its tokens, which must outlive the quote call.
+// A hole only points at its tokens, which must outlive the quote call. A
+// lazy hole instead writes its tokens where the template has it, straight
+// into the output: a large piece (a field list, a run of match arms) is then
+// built once, not built and copied.
 struct Hole {
     std::string_view name;
     TokenRange tokens;
+    void (*emit)(TokenStream& out, const void* context) = nullptr;  // lazy: writes the tokens
+    const void* context = nullptr;
 
     Hole(std::string_view n, const TokenStream& s) : name(n), tokens(s) {}
     Hole(std::string_view n, TokenRange r) : name(n), tokens(r) {}
     Hole(std::string_view n, const Token& t) : name(n), tokens(&t, &t + 1) {}
+
+    // `write(out)` appends the hole's tokens to `out`; it must outlive the
+    // quote call, and is called once for each place the template has it.
+    template <typename Write>
+    static Hole lazy(std::string_view n, const Write& write) {
+        Hole h(n, TokenRange());
+        h.emit = [](TokenStream& out, const void* c) { (*static_cast<const Write*>(c))(out); };
+        h.context = &write;
+        return h;
+    }
 };
 
 // Lexes `text` (its tokens get the call-site span) and replaces each `$name`
@@ -31,6 +46,11 @@ TokenStream quote(std::string_view text, std::initializer_list<Hole> holes = {})
 // `quote` appended to `out`.
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes = {});
 void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>& holes);
+
+// `expr = quote(text, {{name, expr}, holes...})`. When the template starts
+// with its one `$name`, what it adds is appended to `expr`, whose own tokens
+// are not copied: emitters wrap an expression step by step.
+void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes = {});
 
 // The pieces joined by `separator` (one punctuation character), with none
 // after the last.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "support.hpp"
 #include "syntax/error.hpp"
 
@@ -66,6 +70,57 @@ TEST(Quote, Join) {
     EXPECT_TRUE(same_tokens(join(pieces, ','), "a, b::c, (d)"));
     EXPECT_TRUE(join({}, ',').empty());
     EXPECT_TRUE(same_tokens(join({test::tokens_of("x")}, '+'), "x"));
+}
+
+// Everything a token carries: kind, delimiter, spacing, span and text.
+bool identical(const TokenStream& a, const TokenStream& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Token& x = a[i];
+        const Token& y = b[i];
+        if (x.kind != y.kind || x.delim != y.delim || x.joint != y.joint || x.span != y.span || x.text != y.text) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writing a hole in place, or wrapping an expression in place, gives the
+// tokens that splicing a built copy gives: spans, and the spacing at both
+// ends of the spliced piece (here a joint `>`), included.
+TEST(Quote, LazyHolesAndWrappingInPlaceMatchSplicing) {
+    Source src("Option<u8>,");
+    TokenStream ty(src.tokens().begin(), src.tokens().end() - 1);
+    ASSERT_TRUE(ty.back().joint);
+    auto write_ty = [&](TokenStream& out) { append(out, ty); };
+    const char* text = "let x: $ty = $ty::default(); >$ty>";
+    EXPECT_TRUE(identical(quote(text, {Hole::lazy("ty", write_ty)}), quote(text, {{"ty", ty}})));
+
+    // In place, and (the last two) by building a new stream.
+    const char* const wrappers[] = {"$e.map(|v| v.into())>", "$e", "$e == $f", "Some($e)", "$e.or($e)"};
+    TokenStream f = test::tokens_of("f");
+    for (const char* wrapper : wrappers) {
+        SCOPED_TRACE(wrapper);
+        TokenStream expr = ty;
+        wrap(expr, "e", wrapper, {{"f", f}});
+        EXPECT_TRUE(identical(expr, quote(wrapper, {{"e", ty}, {"f", f}}))) << to_string(expr);
+    }
+}
+
+// Once the cache of templates is full, a template is used once and dropped:
+// the tokens made from it must not view its text.
+TEST(Quote, TokensOfAnUncachedTemplateOutliveIt) {
+    // A thread of its own, so that its cache starts empty and is thrown away.
+    std::thread([] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 5000; ++i) texts.push_back("let value_number_" + std::to_string(i) + " = 1;");
+        TokenStream last;
+        for (const std::string& t : texts) last = quote(t);
+        texts.clear();
+        texts.shrink_to_fit();
+        std::vector<std::string> reuse(5000, std::string(40, 'x'));
+        EXPECT_TRUE(same_tokens(last, "let value_number_4999 = 1;"));
+    }).join();
 }
 
 }  // namespace

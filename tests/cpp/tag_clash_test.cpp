@@ -170,25 +170,34 @@ TEST(TagClash, SequenceComparesTypesWhenTheCrateBuilds) {
     })~");
     ASSERT_TRUE(d.model) << d.model.error().message;
     TokenStream out = d.model->to_tokens();
-    auto message = [](const std::string& second, const char* presence, const std::string& first) {
-        return compact(TokenStream{make_literal(string_literal(
-            "`" + second + "` can have the same tag as the " + presence + " field `" + first + "` before it: when `" +
-            first + "` is absent, `" + second + "` would be decoded as `" + first + "`"))});
+    // One comparison for each field that can clash, against the run before
+    // it; the message names whichever field it clashes with.
+    auto compare = [](int at) {
+        std::string n = std::to_string(at);
+        return "ifletSome(first)=::tavrin::TagSet::first_clash(&tags,0," + n +
+               "){letmessage=::tavrin::TagClashMessage::<153>::sequence(names[first],presences[first],names[" + n +
+               "]);::core::panic!(\"{}\",message.as_str())}";
     };
     EXPECT_EQ(tag_check(out),
               "const_:()={#[allow(unused_imports)]use::tavrin::DecodeTagsFallbackas_;"
               "lettags=[<::tavrin::DecodeTagsOf<u8>>::TAGS,<::tavrin::DecodeTagsOf<Option<Foo<'static>>>>::TAGS,"
               "::tavrin::TagSet::of(::tavrin::Tag::ContextSpecific{constructed:false,number:::tavrin::TagNumber::N0})];"
-              "iftags[0].intersects(tags[1]){::core::panic!(" + message("beta", "DEFAULT", "alpha") + ")}"
-              "iftags[0].intersects(tags[2]){::core::panic!(" + message("gamma", "DEFAULT", "alpha") + ")}"
-              "iftags[1].intersects(tags[2]){::core::panic!(" + message("gamma", "OPTIONAL", "beta") + ")}};");
+              "letnames=[\"alpha\",\"beta\",\"gamma\"];letpresences=[\"DEFAULT\",\"OPTIONAL\",\"\"];" +
+                  compare(1) + compare(2) + "};");
     // Each panic is spanned at the field it reports, so that the compiler
-    // points there.
+    // points there; what it names inside keeps the call site, where its
+    // locals are bound.
     std::vector<std::string> reported;
-    for (const Token& t : out) {
-        if (t.is_ident("panic")) reported.push_back(d.src.text_of(t.span));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!out[i].is_ident("panic")) continue;
+        reported.push_back(d.src.text_of(out[i].span));
+        EXPECT_EQ(out[i + 2].span, out[i].span);   // (
+        EXPECT_EQ(out[i + 3].span, kCallSite);     // "{}"
+        EXPECT_EQ(out[i + 5].span, kCallSite);     // message
+        EXPECT_EQ(out[i + 10].span, out[i].span);  // )
+        EXPECT_TRUE(out[i + 10].is_close());
     }
-    EXPECT_EQ(reported, (std::vector<std::string>{"beta", "gamma", "gamma"}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"beta", "gamma"}));
 }
 
 TEST(TagClash, SequenceTypesThatCannotBeCompared) {
@@ -211,18 +220,29 @@ TEST(TagClash, ChoiceComparesTypesWhenTheCrateBuilds) {
         Gamma(u8),
     })~");
     ASSERT_TRUE(d.model) << d.model.error().message;
-    const std::string tail = ": the alternatives of a CHOICE need distinct tags";
-    auto message = [&](const char* second, const char* first) {
-        return compact(TokenStream{make_literal(
-            string_literal("`" + std::string(second) + "` has the same tag as the alternative `" + first + "`" + tail))});
+    auto compare = [](int at) {
+        std::string n = std::to_string(at);
+        return "ifletSome(first)=::tavrin::TagSet::first_clash(&tags,0," + n +
+               "){letmessage=::tavrin::TagClashMessage::<153>::choice(names[first],names[" + n +
+               "]);::core::panic!(\"{}\",message.as_str())}";
     };
     EXPECT_EQ(tag_check(d.model->to_tokens()),
               "const_:()={lettags=[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),"
               "::tavrin::TagSet::of(<Foo<'static>as::tavrin::FixedTag>::TAG),"
-              "::tavrin::TagSet::of(<u8as::tavrin::FixedTag>::TAG)];"
-              "iftags[0].intersects(tags[1]){::core::panic!(" + message("Beta", "Alpha") + ")}"
-              "iftags[0].intersects(tags[2]){::core::panic!(" + message("Gamma", "Alpha") + ")}"
-              "iftags[1].intersects(tags[2]){::core::panic!(" + message("Gamma", "Beta") + ")}};");
+              "::tavrin::TagSet::of(<u8as::tavrin::FixedTag>::TAG)];letnames=[\"Alpha\",\"Beta\",\"Gamma\"];" +
+                  compare(1) + compare(2) + "};");
+    // The check grows with the alternatives, not with their pairs; one
+    // whose type a constant cannot name has no tags.
+    std::string many = "enum E { #[asn1(type = \"UTF8String\")] First(String), Odd(Box<Self>), ";
+    const int kMany = 3000;
+    for (int i = 0; i < kMany; ++i) many += "V" + std::to_string(i) + "(T" + std::to_string(i) + "), ";
+    test::Derived<DeriveChoice> big(many + "}");
+    ASSERT_TRUE(big.model) << big.model.error().message;
+    std::string check = tag_check(big.model->to_tokens());
+    EXPECT_LT(check.size(), 400u * kMany);  // pairs would make it millions
+    EXPECT_NE(check.find("lettags=[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),::tavrin::TagSet::NONE,"),
+              std::string::npos);
+    EXPECT_NE(check.find("first_clash(&tags,0,2)"), std::string::npos);
     // A generic enum has neither the check nor the tags constant.
     test::Derived<DeriveChoice> g("enum E<T> { Alpha(T), Beta(u8) }");
     ASSERT_TRUE(g.model) << g.model.error().message;
