@@ -62,43 +62,20 @@ std::string tag_text(const Tag& tag) {
     return "[" + tag.number.to_string() + "]";
 }
 
-// The message for `second` clashing with `first`; `tag` is the shared tag
-// when it is known. Written into one string: the emitted checks make one
-// for each pair of components.
-std::string clash_message(bool choice, const Component& first, const Component& second, const Tag* tag) {
-    std::string out;
-    out.reserve(160);
-    auto name = [&](const Token& ident) {
-        out += '`';
-        out.append(ident.text.data(), ident.text.size());
-        out += '`';
-    };
-    auto same = [&] {
-        out += "the same tag";
-        if (tag) out += " (" + tag_text(*tag) + ")";
-    };
-    name(second.ident);
+std::string name(const Token& ident) { return "`" + std::string(ident.text.data(), ident.text.size()) + "`"; }
+
+// The message for `second` clashing with `first`, whose tags the
+// attributes fix as `tag`. (Checks of tags from types write theirs with the
+// runtime's `TagClashMessage`.)
+std::string clash_message(bool choice, const Component& first, const Component& second, const Tag& tag) {
+    std::string same = "the same tag (" + tag_text(tag) + ")";
     if (choice) {
-        out += " has ";
-        same();
-        out += " as the alternative ";
-        name(first.ident);
-        out += ": the alternatives of a CHOICE need distinct tags";
-        return out;
+        return name(second.ident) + " has " + same + " as the alternative " + name(first.ident) +
+               ": the alternatives of a CHOICE need distinct tags";
     }
-    out += tag ? " has " : " can have ";
-    same();
-    out += " as the ";
-    out += first.presence;
-    out += " field ";
-    name(first.ident);
-    out += " before it: when ";
-    name(first.ident);
-    out += " is absent, ";
-    name(second.ident);
-    out += " would be decoded as ";
-    name(first.ident);
-    return out;
+    return name(second.ident) + " has " + same + " as the " + first.presence + " field " + name(first.ident) +
+           " before it: when " + name(first.ident) + " is absent, " + name(second.ident) + " would be decoded as " +
+           name(first.ident);
 }
 
 // The literal `i`: a text in constant storage for the usual few
@@ -137,7 +114,7 @@ Result<bool> consider(const TagClashCheck& check, std::size_t first, std::size_t
     const Component& a = check.components[first];
     const Component& b = check.components[second];
     if (a.tag && b.tag) {
-        if (same_tag(*a.tag, *b.tag)) return error_at(b.ident, clash_message(check.choice, a, b, &*a.tag));
+        if (same_tag(*a.tag, *b.tag)) return error_at(b.ident, clash_message(check.choice, a, b, *a.tag));
         return false;
     }
     return !check.generic && (a.tag || a.nameable) && (b.tag || b.nameable);
