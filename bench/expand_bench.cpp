@@ -205,6 +205,25 @@ void BM_DeriveCrate(benchmark::State& state) {
 }
 BENCHMARK(BM_DeriveCrate);
 
+// The same items handed to the derives directly, without the C ABI: the
+// difference to BM_DeriveCrate is what the conversions to and from its
+// records cost.
+void BM_DeriveCrateNoAbi(benchmark::State& state) {
+    const std::vector<FlatItem>& items = crate_input();
+    std::size_t i = 0, input = 0, output = 0;
+    for (auto _ : state) {
+        const FlatItem& item = items[i++ % items.size()];
+        tavrin::TokenStream out = item.derive == TVR_CHOICE ? tavrin::derive_choice(item.tokens)
+                                                            : tavrin::derive_sequence(item.tokens);
+        output += out.size();
+        benchmark::DoNotOptimize(out.data());
+        input += item.flat.size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(input));
+    state.counters["output_tokens"] = static_cast<double>(output) / static_cast<double>(i);
+}
+BENCHMARK(BM_DeriveCrateNoAbi);
+
 // The same with cold caches, as in the compiler, which does much work of its
 // own between two derives: each call comes after a pass over more memory than
 // a core's caches hold. Only the call is timed.
