@@ -63,12 +63,12 @@ const TokenStream& asn1_type_path(Asn1Type type) {
 
 TokenStream asn1_type_decoder(Asn1Type type) {
     TokenStream out = asn1_type_path(type);
-    wrap(out, "type_path", "$type_path::decode(reader)?");
+    wrap(out, "type_path", "$type_path::decode(reader)?"_tpl);
     return out;
 }
 
 TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding) {
-    const char* text = info(type).try_from ? "$type_path::try_from($binding)?" : "$type_path::new($binding)?";
+    TemplateText text = info(type).try_from ? "$type_path::try_from($binding)?"_tpl : "$type_path::new($binding)?"_tpl;
     TokenStream out = asn1_type_path(type);
     wrap(out, "type_path", text, {{"binding", binding}});
     return out;
@@ -82,7 +82,7 @@ TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding
 
 void wrap_asn1_type_optional_encoder(Asn1Type type, TokenStream& binding) {
     TokenStream converted = asn1_type_encoder(type, TokenStream{make_ident("field")});
-    wrap(binding, "binding", "$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
+    wrap(binding, "binding", "$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?"_tpl,
          {{"converted", converted}});
 }
 

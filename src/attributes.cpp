@@ -363,16 +363,16 @@ TokenStream default_or_present(const TokenStream& present, std::string_view bind
     }
     if (rule == PresentDefault::Take) {
         TokenStream taken = field.empty() ? present
-                                          : quote("$present.map(|$name| $value)",
+                                          : quote("$present.map(|$name| $value)"_tpl,
                                                   {{"present", present}, {"name", name}, {"value", value}});
-        return quote("$taken.unwrap_or_else(|| $default())", {{"taken", taken}, {"default", default_fn}});
+        return quote("$taken.unwrap_or_else(|| $default())"_tpl, {{"taken", taken}, {"default", default_fn}});
     }
     return quote(
         "$present.map(|$name| if $value == $default() {"
         "    Err(@Error::default_encoded(reader, &$name))"
         "} else {"
         "    Ok($value)"
-        "}).transpose()?.unwrap_or_else(|| $default())",
+        "}).transpose()?.unwrap_or_else(|| $default())"_tpl,
         {{"present", present}, {"name", name}, {"value", value}, {"default", default_fn}});
 }
 
@@ -382,21 +382,21 @@ TokenStream FieldAttrs::decoder(PresentDefault present) const {
         const TokenStream& tag_number = context_specific->to_tokens();
         TokenStream inner;
         if (tag_mode == TagMode::Implicit) {
-            inner = quote("@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?",
+            inner = quote("@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"_tpl,
                           {{"type_params", type_params}, {"tag_number", tag_number}});
         } else if (extensible || is_optional()) {
-            inner = quote("@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?",
+            inner = quote("@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"_tpl,
                           {{"type_params", type_params}, {"tag_number", tag_number}});
         } else {
             inner = quote(
                 "match @asn1::ContextSpecific::<$type_params>::decode(reader)? {"
                 "    field if field.tag_number == $tag_number => Some(field),"
                 "    _ => None"
-                "}",
+                "}"_tpl,
                 {{"type_params", type_params}, {"tag_number", tag_number}});
         }
         if (is_optional() && !default_fn) {
-            wrap(inner, "inner", "$inner.map(|cs| cs.value)");
+            wrap(inner, "inner", "$inner.map(|cs| cs.value)"_tpl);
             return inner;
         }
         if (is_optional()) return default_or_present(inner, "cs", "value", *default_fn, present);
@@ -404,21 +404,21 @@ TokenStream FieldAttrs::decoder(PresentDefault present) const {
              "$inner.ok_or_else(|| {"
              "    @rt_unrooted::Tag::ContextSpecific { number: $tag_number, constructed: $constructed }"
              "        .value_error()"
-             "})?.value",
+             "})?.value"_tpl,
              {{"tag_number", tag_number}, {"constructed", make_ident(constructed ? "true" : "false")}});
         return inner;
     }
     if (default_fn) {
         if (asn1_type) return asn1_type_decoder(*asn1_type);
-        return default_or_present(quote("Option::<>::decode(reader)?"), "value", "", *default_fn, present);
+        return default_or_present(quote("Option::<>::decode(reader)?"_tpl), "value", "", *default_fn, present);
     }
     if (asn1_type) {
         // An OPTIONAL typed field may be absent: peek before decoding, so
         // that the value is an `Option` of the runtime type.
-        if (optional) return quote("Option::<$type_path>::decode(reader)?", {{"type_path", type_params}});
+        if (optional) return quote("Option::<$type_path>::decode(reader)?"_tpl, {{"type_path", type_params}});
         return asn1_type_decoder(*asn1_type);
     }
-    return quote("reader.decode()?");
+    return quote("reader.decode()?"_tpl);
 }
 
 TokenStream FieldAttrs::value_encode(const TokenStream& binding) const {
@@ -428,16 +428,16 @@ TokenStream FieldAttrs::value_encode(const TokenStream& binding) const {
             "    tag_number: $tag_number,"
             "    tag_mode: $tag_mode,"
             "    value: $binding,"
-            "}.encode_value(encoder)",
+            "}.encode_value(encoder)"_tpl,
             {{"tag_number", context_specific->to_tokens()},
              {"tag_mode", to_tokens(tag_mode)},
              {"binding", binding}});
     }
     if (asn1_type) {
-        return quote("$type_encoder.encode_value(encoder)",
+        return quote("$type_encoder.encode_value(encoder)"_tpl,
                      {{"type_encoder", asn1_type_encoder(*asn1_type, binding)}});
     }
-    return quote("$binding.encode_value(encoder)", {{"binding", binding}});
+    return quote("$binding.encode_value(encoder)"_tpl, {{"binding", binding}});
 }
 
 }  // namespace tavrin

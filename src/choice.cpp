@@ -60,19 +60,19 @@ TokenStream DeriveChoice::to_tokens() const {
     // An enum without variants has no value: no tag starts one, and a
     // reference to it is matched through the place it points at.
     bool empty = variants.empty();
-    TokenStream test = tags.empty() ? TokenStream{} : quote("matches!(tag, $tags)", {{"tags", join(tags, '|')}});
+    TokenStream test = tags.empty() ? TokenStream{} : quote("matches!(tag, $tags)"_tpl, {{"tags", join(tags, '|')}});
     for (const TokenStream& compared : compared_tags) {
-        if (!test.empty()) quote_into(test, "||");
-        quote_into(test, "tag == $tag", {{"tag", compared}});
+        if (!test.empty()) quote_into(test, "||"_tpl);
+        quote_into(test, "tag == $tag"_tpl, {{"tag", compared}});
     }
-    TokenStream can_decode = empty ? quote("fn can_decode(_: @Tag) -> bool { false }")
-                                   : quote("fn can_decode(tag: @Tag) -> bool { $test }", {{"test", test}});
-    TokenStream scrutinee = empty ? quote("*self") : quote("self");
+    TokenStream can_decode = empty ? quote("fn can_decode(_: @Tag) -> bool { false }"_tpl)
+                                   : quote("fn can_decode(tag: @Tag) -> bool { $test }"_tpl, {{"test", test}});
+    TokenStream scrutinee = empty ? quote("*self"_tpl) : quote("self"_tpl);
     // Tags that share their form (context-specific ones of one class) make
     // an or-pattern that clippy's pedantic group would have nested, which a
     // pattern built of whole tags cannot be; `automatically_derived` does not
     // quiet that lint.
-    TokenStream allow = tags.size() > 1 ? quote("#[allow(clippy::unnested_or_patterns)]") : TokenStream{};
+    TokenStream allow = tags.size() > 1 ? quote("#[allow(clippy::unnested_or_patterns)]"_tpl) : TokenStream{};
     std::vector<Hole> holes = {{"lifetime", g.lifetime},
                                {"lifetime_generics", g.lifetime_generics},
                                {"impl_generics", g.impl_generics},
@@ -92,7 +92,7 @@ TokenStream DeriveChoice::to_tokens() const {
                "$allow #[automatically_derived]"
                "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"
                "    $can_decode"
-               "}",
+               "}"_tpl,
                holes);
     std::size_t decode = out.size();
     quote_into(out,
@@ -105,7 +105,7 @@ TokenStream DeriveChoice::to_tokens() const {
                "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
                "        }"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     // The decoder's reader steps aside for a DEFAULT function of its name,
     // and its type parameter for a parameter or type of the enum named `R`.
@@ -129,7 +129,7 @@ TokenStream DeriveChoice::to_tokens() const {
                "    fn value_len(&self) -> @Result<@Length> {"
                "        match $scrutinee { $len_arms }"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     quote_into(out,
                "#[automatically_derived]"
@@ -137,7 +137,7 @@ TokenStream DeriveChoice::to_tokens() const {
                "    fn tag(&self) -> @Tag {"
                "        match $scrutinee { $tag_arms }"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     // Beside the CHOICE's tag test, its tags as a constant, for the tag
     // check of the types that hold it. A generic enum's tags may depend on
@@ -148,7 +148,7 @@ TokenStream DeriveChoice::to_tokens() const {
                    "#[automatically_derived]"
                    "impl$impl_generics @DecodeTags for $ident$type_generics $where_clause {"
                    "    const TAGS: @TagSet = $tag_set;"
-                   "}",
+                   "}"_tpl,
                    {{"impl_generics", g.impl_generics},
                     {"type_generics", g.type_generics},
                     {"where_clause", g.where_clause},

@@ -88,7 +88,7 @@ Result<EnumeratedVariant> EnumeratedVariant::new_(const Variant& variant) {
 }
 
 TokenStream EnumeratedVariant::to_try_from_tokens() const {
-    return quote("$discriminant => Ok(Self::$ident),", {{"discriminant", discriminant}, {"ident", ident}});
+    return quote("$discriminant => Ok(Self::$ident),"_tpl, {{"discriminant", discriminant}, {"ident", ident}});
 }
 
 Result<DeriveEnumerated> DeriveEnumerated::new_(DeriveItem item) {
@@ -147,7 +147,7 @@ TokenStream DeriveEnumerated::to_tokens() const {
                "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header) -> @Result<Self> {"
                "        <$repr as @DecodeValue>::decode_value(reader, header)?.try_into()"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     quote_into(out,
                "#[automatically_derived] impl @EncodeValue for $ident {"
@@ -157,16 +157,16 @@ TokenStream DeriveEnumerated::to_tokens() const {
                "    fn encode_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
                "        @EncodeValue::encode_value(&(*self as $repr), encoder)"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
-    quote_into(out, "#[automatically_derived] impl @FixedTag for $ident { const TAG: @Tag = $tag; }", holes);
+    quote_into(out, "#[automatically_derived] impl @FixedTag for $ident { const TAG: @Tag = $tag; }"_tpl, holes);
     quote_into(out,
                "#[automatically_derived] impl TryFrom<$repr> for $ident {"
                "    type Error = @Error;"
                "    fn try_from(n: $repr) -> @Result<Self> {"
                "        match n { $arms _ => Err($tag.value_error()) }"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     return out;
 }

@@ -66,7 +66,7 @@ TokenStream DeriveSequence::to_tokens() const {
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
         encoders.push_back(field.to_encode_tokens());
-        field_names.push_back(local ? quote("$ident: $local", {{"ident", field.ident}, {"local", *local}})
+        field_names.push_back(local ? quote("$ident: $local"_tpl, {{"ident", field.ident}, {"local", *local}})
                                     : TokenStream{field.ident});
         locals.push_back(std::move(local));
     }
@@ -77,18 +77,18 @@ TokenStream DeriveSequence::to_tokens() const {
     auto lengths = [&](TokenStream& out) {
         for (std::size_t i = 0; i < encoders.size(); ++i) {
             if (i > 0) out.push_back(make_punct(','));
-            quote_into(out, "$encoder.encoded_len()?", {{"encoder", encoders[i]}});
+            quote_into(out, "$encoder.encoded_len()?"_tpl, {{"encoder", encoders[i]}});
         }
     };
     auto field_encodings = [&](TokenStream& out) {
-        for (const TokenStream& encoder : encoders) quote_into(out, "$encoder.encode(writer)?;", {{"encoder", encoder}});
+        for (const TokenStream& encoder : encoders) quote_into(out, "$encoder.encode(writer)?;"_tpl, {{"encoder", encoder}});
     };
 
     // An OPTIONAL typed field converts inside `Ok(...?)`, which clippy would
     // flag in the user's crate; the form is needed to keep its error type.
     bool optional_conversion = false;
     for (const SequenceField& field : fields) optional_conversion |= field.attrs.asn1_type && field.attrs.optional;
-    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
+    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]"_tpl) : TokenStream{};
     TokenStream names = join(field_names, ',');
     std::vector<Hole> holes = {{"impl_generics", g.split.impl_generics},
                                {"lifetime", g.lifetime},
@@ -114,7 +114,7 @@ TokenStream DeriveSequence::to_tokens() const {
         "            Ok(Self { $field_names })"
         "        })"
         "    }"
-        "}",
+        "}"_tpl,
         holes);
     // The decoder's own names step aside where the item would shadow them
     // or be shadowed by them: the reader for a field that later fields would
@@ -136,11 +136,11 @@ TokenStream DeriveSequence::to_tokens() const {
         "        $field_encodings"
         "        Ok(())"
         "    }"
-        "}",
+        "}"_tpl,
         holes);
     // A DEFAULT function named `writer` is called where the writer is bound.
     if (called_as_default("writer", 0)) rename_written(out, "writer", fresh_name("writer", taken), encode);
-    quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}",
+    quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}"_tpl,
                holes);
     append(out, tag_clash.to_tokens());
     return out;

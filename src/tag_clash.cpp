@@ -94,16 +94,16 @@ Token index_literal(std::size_t i) {
 // A constant `TagSet` expression of the component's tags.
 TokenStream set_of(const Component& c, bool choice) {
     if (!c.tag) {
-        return choice ? quote("@TagSet::of(<$path as @FixedTag>::TAG)", {{"path", c.type}})
-                      : quote("<@DecodeTagsOf<$type>>::TAGS", {{"type", c.type}});
+        return choice ? quote("@TagSet::of(<$path as @FixedTag>::TAG)"_tpl, {{"path", c.type}})
+                      : quote("<@DecodeTagsOf<$type>>::TAGS"_tpl, {{"type", c.type}});
     }
     if (c.tag->kind == Tag::Kind::Universal) {
         TokenStream tag = asn1_type_tag(c.tag->universal);
-        return quote("@TagSet::of($tag)", {{"tag", tag}});
+        return quote("@TagSet::of($tag)"_tpl, {{"tag", tag}});
     }
     // The constructed bit does not count.
     Token number = make_ident("N" + c.tag->number.to_string());
-    return quote("@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })",
+    return quote("@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })"_tpl,
                  {{"number", number}});
 }
 
@@ -240,7 +240,7 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
 
 TokenStream tag_set_union(const std::vector<TokenStream>& tags) {
     TokenStream list = join(tags, ',');
-    return quote("@TagSet::of_all(&[$tags])", {{"tags", list}});
+    return quote("@TagSet::of_all(&[$tags])"_tpl, {{"tags", list}});
 }
 
 TokenStream TagClashCheck::to_tokens() const {
@@ -270,7 +270,7 @@ TokenStream TagClashCheck::to_tokens() const {
             if (c.tag || c.nameable) {
                 append(out, set_of(c, choice));
             } else {
-                quote_into(out, "@TagSet::NONE", {});
+                quote_into(out, "@TagSet::NONE"_tpl, {});
             }
         });
     };
@@ -290,15 +290,15 @@ TokenStream TagClashCheck::to_tokens() const {
         for (const Check& c : checks) {
             const Component& second = components[c.second];
             std::size_t start = out.size();
-            const char* text =
+            TemplateText text =
                 choice ? "if let Some(first) = @TagSet::first_clash(&tags, $from, $at) {"
                          "    let message = @TagClashMessage::<$size>::choice(names[first], names[$at]);"
                          "    ::core::panic!(\"{}\", message.as_str())"
-                         "}"
+                         "}"_tpl
                        : "if let Some(first) = @TagSet::first_clash(&tags, $from, $at) {"
                          "    let message = @TagClashMessage::<$size>::sequence(names[first], presences[first], names[$at]);"
                          "    ::core::panic!(\"{}\", message.as_str())"
-                         "}";
+                         "}"_tpl;
             quote_into(out, text,
                        {{"from", index_literal(index[c.from])}, {"at", index_literal(index[c.second])}, {"size", size}});
             // The panic's path, `!` and parentheses carry the later
@@ -315,14 +315,14 @@ TokenStream TagClashCheck::to_tokens() const {
     };
     // A field's type reaches its tags through a fallback for types that
     // declare none; an alternative's type is always a `FixedTag`.
-    const char* text = choice ? "const _: () = { let tags = [$sets]; let names = [$names]; $compare };"
+    TemplateText text = choice ? "const _: () = { let tags = [$sets]; let names = [$names]; $compare };"_tpl
                               : "const _: () = {"
                                 "    #[allow(unused_imports)] use @DecodeTagsFallback as _;"
                                 "    let tags = [$sets];"
                                 "    let names = [$names];"
                                 "    let presences = [$presences];"
                                 "    $compare"
-                                "};";
+                                "};"_tpl;
     quote_into(out, text,
                {Hole::lazy("sets", sets), Hole::lazy("names", names), Hole::lazy("presences", presences),
                 Hole::lazy("compare", compare)});

@@ -18,10 +18,10 @@ Result<ValueField> ValueField::new_enum(const Variant& variant, const TypeAttrs&
 
 TokenStream ValueField::to_tokens() const {
     if (is_enum) {
-        return quote("(Self::$ident(this), Self::$ident(other)) => this.value_cmp(other),", {{"ident", ident}});
+        return quote("(Self::$ident(this), Self::$ident(other)) => this.value_cmp(other),"_tpl, {{"ident", ident}});
     }
-    TokenStream lhs = quote("self.$ident", {{"ident", ident}});
-    TokenStream rhs = quote("other.$ident", {{"ident", ident}});
+    TokenStream lhs = quote("self.$ident"_tpl, {{"ident", ident}});
+    TokenStream rhs = quote("other.$ident"_tpl, {{"ident", ident}});
     // A field with an ASN.1 type is compared as the value it is encoded as,
     // converted from a borrow as the Sequence derive converts it: an
     // OPTIONAL one as an `Option` of the runtime type.
@@ -29,10 +29,10 @@ TokenStream ValueField::to_tokens() const {
         lhs = asn1_type_optional_encoder(*attrs.asn1_type, lhs);
         rhs = asn1_type_optional_encoder(*attrs.asn1_type, rhs);
     } else if (attrs.asn1_type) {
-        lhs = asn1_type_encoder(*attrs.asn1_type, quote("&$lhs", {{"lhs", lhs}}));
-        rhs = asn1_type_encoder(*attrs.asn1_type, quote("&$rhs", {{"rhs", rhs}}));
+        lhs = asn1_type_encoder(*attrs.asn1_type, quote("&$lhs"_tpl, {{"lhs", lhs}}));
+        rhs = asn1_type_encoder(*attrs.asn1_type, quote("&$rhs"_tpl, {{"rhs", rhs}}));
     }
-    return quote("match $lhs.der_cmp(&$rhs)? { ::core::cmp::Ordering::Equal => (), other => return Ok(other), }",
+    return quote("match $lhs.der_cmp(&$rhs)? { ::core::cmp::Ordering::Equal => (), other => return Ok(other), }"_tpl,
                  {{"lhs", lhs}, {"rhs", rhs}});
 }
 
@@ -77,10 +77,10 @@ TokenStream DeriveValueOrd::to_tokens() const {
     TokenStream body =
         input_type == ValueOrdInput::Struct
             ? quote("#[allow(unused_imports)] use @rt::{DerOrd, ValueOrd};"
-                    "$comparisons Ok(::core::cmp::Ordering::Equal)",
+                    "$comparisons Ok(::core::cmp::Ordering::Equal)"_tpl,
                     {{"comparisons", comparisons}})
             : quote("#[allow(unused_imports)] use @ValueOrd;"
-                    "match (self, other) { $comparisons _ => @DerOrd::der_cmp(self, other), }",
+                    "match (self, other) { $comparisons _ => @DerOrd::der_cmp(self, other), }"_tpl,
                     {{"comparisons", comparisons}});
 
     // The header names the item's first lifetime alone (or nothing), which
@@ -92,11 +92,11 @@ TokenStream DeriveValueOrd::to_tokens() const {
     TokenStream header;
     if (first_lifetime_suffices(generics)) {
         TokenStream lifetimes = value_ord_lifetimes(generics);
-        header = quote("#[automatically_derived] impl<$lifetimes> @ValueOrd for $ident<$lifetimes>",
+        header = quote("#[automatically_derived] impl<$lifetimes> @ValueOrd for $ident<$lifetimes>"_tpl,
                        {{"lifetimes", lifetimes}, {"ident", ident}});
     } else {
         SplitGenerics split = split_generics(generics);
-        header = quote("#[automatically_derived] impl$impl_generics @ValueOrd for $ident$type_generics $where_clause",
+        header = quote("#[automatically_derived] impl$impl_generics @ValueOrd for $ident$type_generics $where_clause"_tpl,
                        {{"impl_generics", split.impl_generics},
                         {"ident", ident},
                         {"type_generics", split.type_generics},
@@ -108,11 +108,11 @@ TokenStream DeriveValueOrd::to_tokens() const {
     for (const ValueField& field : fields) {
         optional_conversion |= !field.is_enum && field.attrs.asn1_type && field.attrs.optional;
     }
-    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
+    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]"_tpl) : TokenStream{};
     return quote(
         "$allow $header {"
         "    fn value_cmp(&self, other: &Self) -> @Result<::core::cmp::Ordering> { $body }"
-        "}",
+        "}"_tpl,
         {{"allow", allow}, {"header", header}, {"body", body}});
 }
 

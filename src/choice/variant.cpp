@@ -45,7 +45,7 @@ TokenStream converted(Asn1Type type) { return asn1_type_encoder(type, TokenStrea
 // The reference that a context-specific variant's `ContextSpecificRef` holds.
 TokenStream tagged_value(const FieldAttrs& attrs) {
     if (!attrs.asn1_type) return TokenStream{make_ident("variant")};
-    return quote("&$converted", {{"converted", converted(*attrs.asn1_type)}});
+    return quote("&$converted"_tpl, {{"converted", converted(*attrs.asn1_type)}});
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ Result<TagOrPath> TagOrPath::try_from(const Variant& variant) {
 
 TokenStream TagOrPath::to_tokens() const {
     if (const Tag* t = tag()) return t->to_tokens();
-    return quote("<$path as @FixedTag>::TAG", {{"path", *path()}});
+    return quote("<$path as @FixedTag>::TAG"_tpl, {{"path", *path()}});
 }
 
 Result<ChoiceVariant> ChoiceVariant::new_(const Variant& variant, const TypeAttrs& type_attrs) {
@@ -115,10 +115,10 @@ Result<ChoiceVariant> ChoiceVariant::new_(const Variant& variant, const TypeAttr
 
 TokenStream ChoiceVariant::to_decode_tokens(bool guarded) const {
     TokenStream tag_tokens = tag.to_tokens();
-    if (guarded) tag_tokens = quote("tag if tag == $tag", {{"tag", tag_tokens}});
+    if (guarded) tag_tokens = quote("tag if tag == $tag"_tpl, {{"tag", tag_tokens}});
     TokenStream decoder = attrs.decoder();
-    const char* arm = attrs.asn1_type ? "$tag => Ok(Self::$ident($decoder.try_into()?)),"
-                                      : "$tag => Ok(Self::$ident($decoder)),";
+    TemplateText arm = attrs.asn1_type ? "$tag => Ok(Self::$ident($decoder.try_into()?)),"_tpl
+                                      : "$tag => Ok(Self::$ident($decoder)),"_tpl;
     return quote(arm, {{"tag", tag_tokens}, {"ident", ident}, {"decoder", decoder}});
 }
 
@@ -126,7 +126,7 @@ TokenStream ChoiceVariant::to_encode_value_tokens() const {
     // `value_encode` converts an untagged value itself, not a tagged one.
     TokenStream binding = attrs.context_specific ? tagged_value(attrs) : TokenStream{make_ident("variant")};
     TokenStream encoder = attrs.value_encode(binding);
-    return quote("Self::$ident(variant) => $encoder,", {{"ident", ident}, {"encoder", encoder}});
+    return quote("Self::$ident(variant) => $encoder,"_tpl, {{"ident", ident}, {"encoder", encoder}});
 }
 
 TokenStream ChoiceVariant::to_value_len_tokens() const {
@@ -136,19 +136,19 @@ TokenStream ChoiceVariant::to_value_len_tokens() const {
             "    tag_number: $number,"
             "    tag_mode: $mode,"
             "    value: $value,"
-            "}.value_len(),",
+            "}.value_len(),"_tpl,
             {{"ident", ident},
              {"number", attrs.context_specific->to_tokens()},
              {"mode", to_tokens(attrs.tag_mode)},
              {"value", tagged_value(attrs)}});
     }
     TokenStream value = attrs.asn1_type ? converted(*attrs.asn1_type) : TokenStream{make_ident("variant")};
-    return quote("Self::$ident(variant) => $value.value_len(),", {{"ident", ident}, {"value", value}});
+    return quote("Self::$ident(variant) => $value.value_len(),"_tpl, {{"ident", ident}, {"value", value}});
 }
 
 TokenStream ChoiceVariant::to_tagged_tokens() const {
     TokenStream tag_tokens = tag.to_tokens();
-    return quote("Self::$ident(_) => $tag,", {{"ident", ident}, {"tag", tag_tokens}});
+    return quote("Self::$ident(_) => $tag,"_tpl, {{"ident", ident}, {"tag", tag_tokens}});
 }
 
 }  // namespace tavrin

@@ -56,14 +56,14 @@ TokenStream& LowerFieldDecoder::built() {
 void LowerFieldDecoder::apply_asn1_type(bool optional) {
     TokenStream& decoder = built();
     if (optional) {
-        wrap(decoder, "decoder", "$decoder.map(TryInto::try_into).transpose()?");
+        wrap(decoder, "decoder", "$decoder.map(TryInto::try_into).transpose()?"_tpl);
     } else {
-        wrap(decoder, "decoder", "$decoder.try_into()?");
+        wrap(decoder, "decoder", "$decoder.try_into()?"_tpl);
     }
 }
 
 void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
-    decoder_ = default_or_present(quote("Option::<$field_type>::decode(reader)?", {{"field_type", field_type}}),
+    decoder_ = default_or_present(quote("Option::<$field_type>::decode(reader)?"_tpl, {{"field_type", field_type}}),
                                   "value", "", default_fn, PresentDefault::Reject);
     built_ = true;
 }
@@ -75,10 +75,10 @@ TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
 }
 
 void LowerFieldDecoder::into(TokenStream& out, const Token& ident) && {
-    quote_into(out, "let $ident = $decoder;", {{"ident", ident}, {"decoder", built()}});
+    quote_into(out, "let $ident = $decoder;"_tpl, {{"ident", ident}, {"decoder", built()}});
 }
 
-LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : encoder_(quote("self.$ident", {{"ident", ident}})) {}
+LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : encoder_(quote("self.$ident"_tpl, {{"ident", ident}})) {}
 
 void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
     // The value is converted from a borrow of the field, never moved out of
@@ -87,7 +87,7 @@ void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
     if (optional) {
         wrap_asn1_type_optional_encoder(asn1_type, encoder_);
     } else {
-        encoder_ = asn1_type_encoder(asn1_type, quote("&$encoder", {{"encoder", encoder_}}));
+        encoder_ = asn1_type_encoder(asn1_type, quote("&$encoder"_tpl, {{"encoder", encoder_}}));
     }
     is_field_ = false;
 }
@@ -99,10 +99,10 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
         wrap(encoder_, "encoder",
              "$encoder.as_ref().map(|field| {"
              "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
-             "})",
+             "})"_tpl,
              {{"tag_number", number}, {"tag_mode", mode}});
     } else {
-        encoder_ = quote("@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }",
+        encoder_ = quote("@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }"_tpl,
                          {{"encoder", encoder_}, {"tag_number", number}, {"tag_mode", mode}});
     }
     is_field_ = false;
@@ -111,13 +111,13 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
 void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type) {
     // The bare field is encoded in place, not moved: moving it out of
     // `&self` would only compile for `Copy` types.
-    const char* some = is_field_ ? "Some(@EncodeRef(&$encoder))" : "Some($encoder)";
+    TemplateText some = is_field_ ? "Some(@EncodeRef(&$encoder))"_tpl : "Some($encoder)"_tpl;
     TokenStream wrapped = quote(some, {{"encoder", encoder_}});
     encoder_ = quote(
         "{"
         "    let default_value: $field_type = $default();"
         "    if &self.$ident == &default_value { None } else { $wrapped }"
-        "}",
+        "}"_tpl,
         {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}, {"wrapped", wrapped}});
 }
 

@@ -88,7 +88,9 @@ bool same_text(const Template& tpl, std::string_view text) {
     return tpl.text.size() == text.size() && std::memcmp(tpl.text.data(), text.data(), text.size()) == 0;
 }
 
-const Template& cached(std::string_view text, std::unique_ptr<Template>& uncached) {
+// `known`: the text is a literal, the same wherever its address and length
+// are.
+const Template& cached(std::string_view text, bool known, std::unique_ptr<Template>& uncached) {
     // In front of the map, one slot per address hash: most quotes find their
     // template there without the map's division and bucket walk.
     static constexpr std::size_t kRecentBits = 9;
@@ -99,13 +101,14 @@ const Template& cached(std::string_view text, std::unique_ptr<Template>& uncache
     static thread_local Recent recent[std::size_t{1} << kRecentBits];
     auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data()));
     Recent& slot = recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
-    if (slot.text == text.data() && same_text(*slot.tpl, text)) return *slot.tpl;
+    auto same = [&](const Template& tpl) { return known ? tpl.text.size() == text.size() : same_text(tpl, text); };
+    if (slot.text == text.data() && same(*slot.tpl)) return *slot.tpl;
 
     static constexpr std::size_t kMaxEntries = 4096;
     static thread_local std::unordered_map<const char*, std::unique_ptr<Template>> cache;
     auto found = cache.find(text.data());
     if (found != cache.end()) {
-        if (same_text(*found->second, text)) {
+        if (same(*found->second) || same_text(*found->second, text)) {
             slot = {text.data(), found->second.get()};
             return *found->second;
         }
@@ -178,18 +181,17 @@ void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, con
     }
 }
 
-void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
+void expand(TokenStream& out, std::string_view text, bool known, const Hole* holes_begin, const Hole* holes_end) {
     std::unique_ptr<Template> uncached;
-    const Template& tpl = cached(text, uncached);
+    const Template& tpl = cached(text, known, uncached);
     reserve_for(out, tpl, holes_begin, holes_end);
     expand_pieces(out, tpl, 0, holes_begin, holes_end);
 }
 
-}  // namespace
-
-void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes) {
+void wrap_expr(TokenStream& expr, std::string_view name, std::string_view text, bool known,
+               std::initializer_list<Hole> holes) {
     std::unique_ptr<Template> uncached;
-    const Template& tpl = cached(text, uncached);
+    const Template& tpl = cached(text, known, uncached);
     auto names = [&](const Template::Piece& p) { return p.kind == Template::Kind::Hole && p.name == name; };
     bool leads = !tpl.pieces.empty() && names(tpl.pieces.front());
     for (std::size_t i = 1; leads && i < tpl.pieces.size(); ++i) leads = !names(tpl.pieces[i]);
@@ -197,7 +199,8 @@ void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::
         std::vector<Hole> all(holes);
         all.emplace_back(name, expr);
         TokenStream out;
-        expand(out, text, all.data(), all.data() + all.size());
+        reserve_for(out, tpl, all.data(), all.data() + all.size());
+        expand_pieces(out, tpl, 0, all.data(), all.data() + all.size());
         expr = std::move(out);
         return;
     }
@@ -207,15 +210,39 @@ void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::
     expand_pieces(expr, tpl, 1, holes.begin(), holes.end());
 }
 
+}  // namespace
+
+void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes) {
+    wrap_expr(expr, name, text, false, holes);
+}
+
+void wrap(TokenStream& expr, std::string_view name, TemplateText text, std::initializer_list<Hole> holes) {
+    wrap_expr(expr, name, text.text(), true, holes);
+}
+
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes) {
-    expand(out, text, holes.begin(), holes.end());
+    expand(out, text, false, holes.begin(), holes.end());
 }
 
 void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>& holes) {
-    expand(out, text, holes.data(), holes.data() + holes.size());
+    expand(out, text, false, holes.data(), holes.data() + holes.size());
+}
+
+void quote_into(TokenStream& out, TemplateText text, std::initializer_list<Hole> holes) {
+    expand(out, text.text(), true, holes.begin(), holes.end());
+}
+
+void quote_into(TokenStream& out, TemplateText text, const std::vector<Hole>& holes) {
+    expand(out, text.text(), true, holes.data(), holes.data() + holes.size());
 }
 
 TokenStream quote(std::string_view text, std::initializer_list<Hole> holes) {
+    TokenStream out;
+    quote_into(out, text, holes);
+    return out;
+}
+
+TokenStream quote(TemplateText text, std::initializer_list<Hole> holes) {
     TokenStream out;
     quote_into(out, text, holes);
     return out;
