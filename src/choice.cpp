@@ -155,7 +155,7 @@ TokenStream DeriveChoice::to_tokens() const {
                     {"ident", ident},
                     {"tag_set", tag_set}});
     }
-    append(out, tag_clash.to_tokens());
+    tag_clash.into(out);
     return out;
 }
 

@@ -53,7 +53,10 @@ TokenStream DeriveSequence::to_tokens() const {
     };
 
     std::vector<std::optional<Token>> locals;
-    std::vector<TokenStream> encoders, field_names;
+    // The encode expressions, one after the other in one stream.
+    TokenStream encoder_tokens;
+    encoder_tokens.reserve(fields.size() * 24);
+    std::vector<std::size_t> encoder_ends;
     bool reader_bound = false;  // a field named `reader` that later fields would read from
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SequenceField& field = fields[i];
@@ -65,10 +68,14 @@ TokenStream DeriveSequence::to_tokens() const {
             taken.insert(local->text);
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
-        encoders.push_back(field.to_encode_tokens());
-        field_names.push_back(local ? quote("$ident: $local"_tpl, {{"ident", field.ident}, {"local", *local}})
-                                    : TokenStream{field.ident});
+        field.encode_into(encoder_tokens);
+        encoder_ends.push_back(encoder_tokens.size());
         locals.push_back(std::move(local));
+    }
+    std::vector<TokenRange> encoders;
+    for (std::size_t i = 0; i < encoder_ends.size(); ++i) {
+        const Token* base = encoder_tokens.data();
+        encoders.emplace_back(base + (i > 0 ? encoder_ends[i - 1] : 0), base + encoder_ends[i]);
     }
     // The per-field pieces are written where the impls have them.
     auto field_decoders = [&](TokenStream& out) {
@@ -81,7 +88,17 @@ TokenStream DeriveSequence::to_tokens() const {
         }
     };
     auto field_encodings = [&](TokenStream& out) {
-        for (const TokenStream& encoder : encoders) quote_into(out, "$encoder.encode(writer)?;"_tpl, {{"encoder", encoder}});
+        for (TokenRange encoder : encoders) quote_into(out, "$encoder.encode(writer)?;"_tpl, {{"encoder", encoder}});
+    };
+    auto field_names = [&](TokenStream& out) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) out.push_back(make_punct(','));
+            if (locals[i]) {
+                quote_into(out, "$ident: $local"_tpl, {{"ident", fields[i].ident}, {"local", *locals[i]}});
+            } else {
+                out.push_back(fields[i].ident);
+            }
+        }
     };
 
     // An OPTIONAL typed field converts inside `Ok(...?)`, which clippy would
@@ -89,14 +106,13 @@ TokenStream DeriveSequence::to_tokens() const {
     bool optional_conversion = false;
     for (const SequenceField& field : fields) optional_conversion |= field.attrs.asn1_type && field.attrs.optional;
     TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]"_tpl) : TokenStream{};
-    TokenStream names = join(field_names, ',');
     std::vector<Hole> holes = {{"impl_generics", g.split.impl_generics},
                                {"lifetime", g.lifetime},
                                {"ident", ident},
                                {"type_generics", g.split.type_generics},
                                {"where_clause", g.split.where_clause},
                                Hole::lazy("field_decoders", field_decoders),
-                               {"field_names", names},
+                               Hole::lazy("field_names", field_names),
                                Hole::lazy("encoded_lengths", lengths),
                                Hole::lazy("field_encodings", field_encodings),
                                {"allow", allow}};
@@ -142,7 +158,7 @@ TokenStream DeriveSequence::to_tokens() const {
     if (called_as_default("writer", 0)) rename_written(out, "writer", fresh_name("writer", taken), encode);
     quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}"_tpl,
                holes);
-    append(out, tag_clash.to_tokens());
+    tag_clash.into(out);
     return out;
 }
 

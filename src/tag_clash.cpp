@@ -91,20 +91,25 @@ Token index_literal(std::size_t i) {
     return t;
 }
 
-// A constant `TagSet` expression of the component's tags.
-TokenStream set_of(const Component& c, bool choice) {
+// A constant `TagSet` expression of the component's tags, appended to `out`.
+void set_of_into(TokenStream& out, const Component& c, bool choice) {
     if (!c.tag) {
-        return choice ? quote("@TagSet::of(<$path as @FixedTag>::TAG)"_tpl, {{"path", c.type}})
-                      : quote("<@DecodeTagsOf<$type>>::TAGS"_tpl, {{"type", c.type}});
+        if (choice) {
+            quote_into(out, "@TagSet::of(<$path as @FixedTag>::TAG)"_tpl, {{"path", c.type}});
+        } else {
+            quote_into(out, "<@DecodeTagsOf<$type>>::TAGS"_tpl, {{"type", c.type}});
+        }
+        return;
     }
     if (c.tag->kind == Tag::Kind::Universal) {
-        TokenStream tag = asn1_type_tag(c.tag->universal);
-        return quote("@TagSet::of($tag)"_tpl, {{"tag", tag}});
+        quote_into(out, "@TagSet::of($tag)"_tpl, {{"tag", asn1_type_tag(c.tag->universal)}});
+        return;
     }
-    // The constructed bit does not count.
-    Token number = make_ident("N" + c.tag->number.to_string());
-    return quote("@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })"_tpl,
-                 {{"number", number}});
+    // The constructed bit does not count. Its last segment is the one
+    // of the tag number's own tokens.
+    const TokenStream& number = c.tag->number.to_tokens();
+    quote_into(out, "@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })"_tpl,
+               {{"number", number.back()}});
 }
 
 // Compares `first` with `second`: an error now when both tags are known;
@@ -245,7 +250,12 @@ TokenStream tag_set_union(const std::vector<TokenStream>& tags) {
 
 TokenStream TagClashCheck::to_tokens() const {
     TokenStream out;
-    if (checks.empty()) return out;
+    into(out);
+    return out;
+}
+
+void TagClashCheck::into(TokenStream& out) const {
+    if (checks.empty()) return;
 
     // Only the components that take part, indexed in order; one whose type
     // a constant cannot name has no known tags.
@@ -268,7 +278,7 @@ TokenStream TagClashCheck::to_tokens() const {
     auto sets = [&](TokenStream& out) {
         list(out, [&](TokenStream& out, const Component& c) {
             if (c.tag || c.nameable) {
-                append(out, set_of(c, choice));
+                set_of_into(out, c, choice);
             } else {
                 quote_into(out, "@TagSet::NONE"_tpl, {});
             }
@@ -326,7 +336,6 @@ TokenStream TagClashCheck::to_tokens() const {
     quote_into(out, text,
                {Hole::lazy("sets", sets), Hole::lazy("names", names), Hole::lazy("presences", presences),
                 Hole::lazy("compare", compare)});
-    return out;
 }
 
 }  // namespace tavrin

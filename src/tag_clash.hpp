@@ -58,6 +58,8 @@ struct TagClashCheck {
     // checks. One comparison a component, so that it grows with the
     // components, not with their pairs.
     TokenStream to_tokens() const;
+    // The same, appended to `out`.
+    void into(TokenStream& out) const;
 };
 
 // A CHOICE's tags for its `DecodeTags`: the union of its alternatives' tag

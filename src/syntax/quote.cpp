@@ -137,16 +137,18 @@ void copy_into(TokenStream& out, const Token* begin, const Token* end) {
     for (const Token* t = begin; t != end; ++t) out.push_back(*t);
 }
 
-void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin, const Hole* holes_end) {
-    std::size_t size = out.size() + tpl.tokens.size();
+void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin, const Hole* holes_end,
+                 const Hole* last = nullptr) {
+    std::size_t size = out.size() + tpl.tokens.size() + (last != nullptr ? last->tokens.size() : 0);
     for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
     // Grows geometrically: emitters quote into one stream many times.
     if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
 }
 
 // The template's pieces from `first` on, appended to `out`.
+// `last`, when given, is the last hole, after those of the list.
 void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, const Hole* holes_begin,
-                   const Hole* holes_end) {
+                   const Hole* holes_end, const Hole* last = nullptr) {
     const Token* own = tpl.tokens.data();
     for (std::size_t i = first; i < tpl.pieces.size(); ++i) {
         const Template::Piece& piece = tpl.pieces[i];
@@ -159,8 +161,8 @@ void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, con
                 break;
             case Template::Kind::Hole: {
                 // The last hole of the name.
-                const Hole* hole = nullptr;
-                for (const Hole* h = holes_end; h != holes_begin;) {
+                const Hole* hole = last != nullptr && last->name == piece.name ? last : nullptr;
+                for (const Hole* h = holes_end; hole == nullptr && h != holes_begin;) {
                     --h;
                     if (h->name.size() == piece.name.size() && h->name[0] == piece.name[0] && h->name == piece.name) {
                         hole = h;
@@ -188,19 +190,22 @@ void expand(TokenStream& out, std::string_view text, bool known, const Hole* hol
     expand_pieces(out, tpl, 0, holes_begin, holes_end);
 }
 
+bool leads_with(const Template& tpl, std::string_view name) {
+    auto names = [&](const Template::Piece& p) { return p.kind == Template::Kind::Hole && p.name == name; };
+    bool leads = !tpl.pieces.empty() && names(tpl.pieces.front());
+    for (std::size_t i = 1; leads && i < tpl.pieces.size(); ++i) leads = !names(tpl.pieces[i]);
+    return leads;
+}
+
 void wrap_expr(TokenStream& expr, std::string_view name, std::string_view text, bool known,
                std::initializer_list<Hole> holes) {
     std::unique_ptr<Template> uncached;
     const Template& tpl = cached(text, known, uncached);
-    auto names = [&](const Template::Piece& p) { return p.kind == Template::Kind::Hole && p.name == name; };
-    bool leads = !tpl.pieces.empty() && names(tpl.pieces.front());
-    for (std::size_t i = 1; leads && i < tpl.pieces.size(); ++i) leads = !names(tpl.pieces[i]);
-    if (!leads) {
-        std::vector<Hole> all(holes);
-        all.emplace_back(name, expr);
+    if (!leads_with(tpl, name)) {
+        Hole wrapped(name, expr);
         TokenStream out;
-        reserve_for(out, tpl, all.data(), all.data() + all.size());
-        expand_pieces(out, tpl, 0, all.data(), all.data() + all.size());
+        reserve_for(out, tpl, holes.begin(), holes.end(), &wrapped);
+        expand_pieces(out, tpl, 0, holes.begin(), holes.end(), &wrapped);
         expr = std::move(out);
         return;
     }
@@ -211,6 +216,39 @@ void wrap_expr(TokenStream& expr, std::string_view name, std::string_view text, 
 }
 
 }  // namespace
+
+void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, TemplateText text,
+               std::initializer_list<Hole> holes) {
+    std::unique_ptr<Template> uncached;
+    const Template& tpl = cached(text.text(), true, uncached);
+    // What comes before the expression is left as it is, as when the
+    // expression is wrapped apart and then appended.
+    bool joint_before = start > 0 && out[start - 1].joint;
+    if (leads_with(tpl, name)) {
+        reserve_for(out, tpl, holes.begin(), holes.end());
+        if (out.size() > start) unglue_last(out);
+        expand_pieces(out, tpl, 1, holes.begin(), holes.end());
+    } else {
+        // The expression moves into the hole: a short one through the stack.
+        static constexpr std::size_t kShort = 32;
+        Token buffer[kShort];
+        TokenStream heap;
+        std::size_t size = out.size() - start;
+        TokenRange expr;
+        if (size <= kShort) {
+            std::copy(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), buffer);
+            expr = TokenRange(buffer, buffer + size);
+        } else {
+            heap.assign(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+            expr = TokenRange(heap);
+        }
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+        Hole wrapped(name, expr);
+        reserve_for(out, tpl, holes.begin(), holes.end(), &wrapped);
+        expand_pieces(out, tpl, 0, holes.begin(), holes.end(), &wrapped);
+    }
+    if (start > 0) out[start - 1].joint = joint_before;
+}
 
 void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes) {
     wrap_expr(expr, name, text, false, holes);

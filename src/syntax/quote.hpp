@@ -71,6 +71,13 @@ void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>
 // are not copied: emitters wrap an expression step by step.
 void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes = {});
 
+// `wrap` of the expression that `out` holds from index `start` on, in
+// place: the result is what wrapping that expression in a stream of its own
+// and appending it would give. Lets emitters build a piece step by step
+// where it goes.
+void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, TemplateText text,
+               std::initializer_list<Hole> holes = {});
+
 // The same for templates written as literals.
 TokenStream quote(TemplateText text, std::initializer_list<Hole> holes = {});
 void quote_into(TokenStream& out, TemplateText text, std::initializer_list<Hole> holes = {});
