@@ -456,8 +456,14 @@ TokenStream FieldAttrs::decoder(PresentDefault present) const {
 }
 
 TokenStream FieldAttrs::value_encode(const TokenStream& binding) const {
+    TokenStream out;
+    value_encode_into(out, TokenRange(binding));
+    return out;
+}
+
+void FieldAttrs::value_encode_into(TokenStream& out, TokenRange binding) const {
     if (context_specific) {
-        return quote(
+        quote_into(out,
             "@asn1::ContextSpecificRef {"
             "    tag_number: $tag_number,"
             "    tag_mode: $tag_mode,"
@@ -466,12 +472,15 @@ TokenStream FieldAttrs::value_encode(const TokenStream& binding) const {
             {{"tag_number", context_specific->to_tokens()},
              {"tag_mode", to_tokens(tag_mode)},
              {"binding", binding}});
+        return;
     }
     if (asn1_type) {
-        return quote("$type_encoder.encode_value(encoder)"_tpl,
-                     {{"type_encoder", asn1_type_encoder(*asn1_type, binding)}});
+        std::size_t start = out.size();
+        asn1_type_encoder_into(out, *asn1_type, binding);
+        wrap_tail(out, start, "type_encoder", "$type_encoder.encode_value(encoder)"_tpl);
+        return;
     }
-    return quote("$binding.encode_value(encoder)"_tpl, {{"binding", binding}});
+    quote_into(out, "$binding.encode_value(encoder)"_tpl, {{"binding", binding}});
 }
 
 }  // namespace tavrin

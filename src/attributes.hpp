@@ -93,6 +93,8 @@ struct FieldAttrs {
     void decoder_into(TokenStream& out, PresentDefault present = PresentDefault::Take) const;
     // The expression that encodes `binding` into `encoder`.
     TokenStream value_encode(const TokenStream& binding) const;
+    // The same, appended to `out`.
+    void value_encode_into(TokenStream& out, TokenRange binding) const;
 };
 
 // Reads a path from `*pos` as an attribute name or a `default` path is read:

@@ -244,8 +244,21 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
 }
 
 TokenStream tag_set_union(const std::vector<TokenStream>& tags) {
-    TokenStream list = join(tags, ',');
-    return quote("@TagSet::of_all(&[$tags])"_tpl, {{"tags", list}});
+    std::vector<TokenRange> ranges;
+    for (const TokenStream& tag : tags) ranges.emplace_back(tag);
+    TokenStream out;
+    tag_set_union_into(out, ranges);
+    return out;
+}
+
+void tag_set_union_into(TokenStream& out, const std::vector<TokenRange>& tags) {
+    auto list = [&](TokenStream& out) {
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (i > 0) out.push_back(make_punct(','));
+            append(out, tags[i].begin, tags[i].end);
+        }
+    };
+    quote_into(out, "@TagSet::of_all(&[$tags])"_tpl, {Hole::lazy("tags", list)});
 }
 
 TokenStream TagClashCheck::to_tokens() const {

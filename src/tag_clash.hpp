@@ -65,6 +65,8 @@ struct TagClashCheck {
 // A CHOICE's tags for its `DecodeTags`: the union of its alternatives' tag
 // expressions.
 TokenStream tag_set_union(const std::vector<TokenStream>& tags);
+// The same, appended to `out`.
+void tag_set_union_into(TokenStream& out, const std::vector<TokenRange>& tags);
 
 // Whether `type` is written as `Option<...>` (possibly `std::option::` or
 // `core::option::`), which decodes as absent when the next tag is not its
