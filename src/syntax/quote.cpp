@@ -59,6 +59,17 @@ std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
     std::size_t run = 0;  // start of the current run of the template's own tokens
     for (std::size_t i = 0; i < t.size(); ++i) {
         bool named = i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident;
+        if (named && t[i].is_punct('@') && run != own.size()) {
+            // A runtime path right after the template's own tokens joins
+            // their run, unglued from them now rather than on each use.
+            std::optional<std::string> path = runtime_path(t[i + 1].text);
+            if (!path) throw InvariantError("not a runtime name: `" + t[i + 1].text + "`");
+            Token& before = own.back();
+            if (before.kind == TokenKind::Punct && !before.is_punct('\'')) before.joint = false;
+            append_path(own, *path);
+            ++i;
+            continue;
+        }
         if (named && (t[i].is_punct('$') || t[i].is_punct('@'))) {
             if (run != own.size()) piece(Template::Kind::Tokens, run);
             if (t[i].is_punct('$')) {
