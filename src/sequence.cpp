@@ -26,6 +26,7 @@ namespace {
 // Names that the implementations bind themselves.
 const char* const kWrittenNames[] = {"reader", "header", "writer", "R", "value", "cs", "field", "default_value",
                                      "acc", "len"};
+constexpr std::size_t kWrittenCount = sizeof kWrittenNames / sizeof kWrittenNames[0];
 
 }  // namespace
 
@@ -35,15 +36,19 @@ TokenStream DeriveSequence::to_tokens() const {
     // Every name the item holds, and the single-identifier DEFAULT functions
     // that the decoder calls where its locals are bound.
     NameSet user;  // the item's identifiers that the implementations may name
+    user.names.reserve(generics.params.size() + fields.size() * 4 + kWrittenCount);
     for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
     std::vector<std::optional<std::string>> default_names;
+    default_names.reserve(fields.size());
     for (const SequenceField& field : fields) {
         collect_user_idents(TokenRange(&field.ident, &field.ident + 1), user);
         default_names.push_back(field.attrs.default_fn ? local_path_name(*field.attrs.default_fn) : std::nullopt);
         if (field.attrs.default_fn) collect_user_idents(TokenRange(*field.attrs.default_fn), user);
         collect_user_idents(TokenRange(field.field_type), user);
     }
-    NameSet taken = user;
+    NameSet taken;
+    taken.names.reserve(user.names.size() + kWrittenCount + fields.size());
+    taken.insert(user.begin(), user.end());
     taken.insert(std::begin(kWrittenNames), std::end(kWrittenNames));
     auto called_as_default = [&](std::string_view name, std::size_t from) {
         for (std::size_t j = from; j < default_names.size(); ++j) {
@@ -53,10 +58,12 @@ TokenStream DeriveSequence::to_tokens() const {
     };
 
     std::vector<std::optional<Token>> locals;
+    locals.reserve(fields.size());
     // The encode expressions, one after the other in one stream.
     TokenStream encoder_tokens;
     encoder_tokens.reserve(fields.size() * 24);
     std::vector<std::size_t> encoder_ends;
+    encoder_ends.reserve(fields.size());
     bool reader_bound = false;  // a field named `reader` that later fields would read from
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SequenceField& field = fields[i];
@@ -73,6 +80,7 @@ TokenStream DeriveSequence::to_tokens() const {
         locals.push_back(std::move(local));
     }
     std::vector<TokenRange> encoders;
+    encoders.reserve(fields.size());
     for (std::size_t i = 0; i < encoder_ends.size(); ++i) {
         const Token* base = encoder_tokens.data();
         encoders.emplace_back(base + (i > 0 ? encoder_ends[i - 1] : 0), base + encoder_ends[i]);

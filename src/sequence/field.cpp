@@ -81,6 +81,12 @@ TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
 }
 
 void LowerFieldDecoder::into(TokenStream& out, const Token& ident) && {
+    // The most common field, in one template.
+    bool plain = !attrs_.context_specific && !attrs_.default_fn && !attrs_.asn1_type;
+    if (plain && default_fn_ == nullptr && conversions_.empty()) {
+        quote_into(out, "let $ident = reader.decode()? ;"_tpl, {{"ident", ident}});
+        return;
+    }
     auto decoder = [&](TokenStream& out) { write_decoder(out); };
     quote_into(out, "let $ident = $decoder;"_tpl, {{"ident", ident}, Hole::lazy("decoder", decoder)});
 }
