@@ -45,6 +45,7 @@ TokenStream DeriveChoice::to_tokens() const {
     TokenStream tag_tokens;
     std::vector<std::pair<std::size_t, std::size_t>> tag_bounds;
     std::vector<bool> compared;
+    tag_bounds.reserve(variants.size());
     for (const ChoiceVariant& variant : variants) {
         compared.push_back(depends_on_params(variant));
         std::size_t begin = tag_tokens.size();
@@ -140,13 +141,16 @@ TokenStream DeriveChoice::to_tokens() const {
     // The decoder's reader steps aside for a DEFAULT function of its name,
     // and its type parameter for a parameter or type of the enum named `R`.
     NameSet user;
+    user.names.reserve(generics.params.size() + (decode_arms_end - decode_arms_begin) / 2);
     for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
     collect_user_idents(TokenRange(out.data() + decode_arms_begin, out.data() + decode_arms_end), user);
     bool reader_called = false;
     for (const ChoiceVariant& variant : variants) {
         if (variant.attrs.default_fn) reader_called |= local_path_name(*variant.attrs.default_fn) == "reader";
     }
-    NameSet taken = user;
+    NameSet taken;
+    taken.names.reserve(user.names.size() + 6);
+    taken.insert(user.begin(), user.end());
     taken.insert({"reader", "R", "actual", "cs", "value", "field"});
     if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
     if (user.count("R") != 0) rename_written(out, "R", fresh_name("R", taken), decode);

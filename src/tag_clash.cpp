@@ -275,6 +275,7 @@ void TagClashCheck::into(TokenStream& out) const {
     std::vector<bool> used = used_components(*this);
     std::vector<std::size_t> index(components.size(), 0);
     std::vector<std::size_t> taking_part;
+    taking_part.reserve(components.size());
     std::size_t longest = 0;
     for (std::size_t i = 0; i < components.size(); ++i) {
         if (!used[i]) continue;
@@ -304,7 +305,19 @@ void TagClashCheck::into(TokenStream& out) const {
     };
     auto presences = [&](TokenStream& out) {
         list(out, [&](TokenStream& out, const Component& c) {
-            out.push_back(make_literal(string_literal(c.presence ? c.presence : "")));
+            // The few presences as literals in constant storage.
+            Token literal;
+            literal.kind = TokenKind::Literal;
+            if (c.presence == nullptr) {
+                literal.text = "\"\"";
+            } else if (std::string_view(c.presence) == "OPTIONAL") {
+                literal.text = "\"OPTIONAL\"";
+            } else if (std::string_view(c.presence) == "DEFAULT") {
+                literal.text = "\"DEFAULT\"";
+            } else {
+                literal = make_literal(string_literal(c.presence));
+            }
+            out.push_back(literal);
         });
     };
     // Room for the longest message: its fixed words and five names.
