@@ -107,26 +107,30 @@ const Template& cached(std::string_view text, bool known, std::unique_ptr<Templa
     static constexpr std::size_t kRecentBits = 9;
     struct Recent {
         const char* text;
+        std::size_t size;  // of the template's text, so that a literal's hit reads only the slot
         const Template* tpl;
     };
     static thread_local Recent recent[std::size_t{1} << kRecentBits];
     auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data()));
     Recent& slot = recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
     auto same = [&](const Template& tpl) { return known ? tpl.text.size() == text.size() : same_text(tpl, text); };
-    if (slot.text == text.data() && same(*slot.tpl)) return *slot.tpl;
+    if (slot.tpl != nullptr && slot.text == text.data() && slot.size == text.size() &&
+        (known || same_text(*slot.tpl, text))) {
+        return *slot.tpl;
+    }
 
     static constexpr std::size_t kMaxEntries = 4096;
     static thread_local std::unordered_map<const char*, std::unique_ptr<Template>> cache;
     auto found = cache.find(text.data());
     if (found != cache.end()) {
         if (same(*found->second) || same_text(*found->second, text)) {
-            slot = {text.data(), found->second.get()};
+            slot = {text.data(), text.size(), found->second.get()};
             return *found->second;
         }
     } else if (cache.size() < kMaxEntries) {
         std::unique_ptr<Template>& entry = cache[text.data()];
         entry = compile(text, TextMode::View);
-        slot = {text.data(), entry.get()};
+        slot = {text.data(), text.size(), entry.get()};
         return *entry;
     }
     uncached = compile(text, TextMode::Interned);
