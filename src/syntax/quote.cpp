@@ -13,18 +13,20 @@
 namespace tavrin {
 namespace {
 
-// A template lexed once: runs of its own tokens, runtime paths already
-// spelled out as tokens, and the holes between them.
+// A template lexed once, as segments: a run of its own tokens (runtime
+// paths already spelled out as tokens), then the hole that follows it, if
+// any. One shape for every step keeps the expansion loop free of
+// unpredictable branches.
 struct Template {
-    enum class Kind : std::uint8_t { Tokens, Path, Hole };
-    struct Piece {
-        Kind kind;
-        std::uint32_t begin = 0, end = 0;  // Tokens and Path: the range in `tokens`
-        Text name;                         // Hole
+    struct Segment {
+        std::uint32_t begin = 0, end = 0;  // the run, in `tokens`
+        bool unglue_before = false;        // the run starts with a path right after a hole or at the start
+        bool has_hole = false;
+        Text hole;
     };
     std::string text;  // what it was made from
     TokenStream tokens;
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
 };
 
 // `::a::b` or `a::b` as tokens.
@@ -53,41 +55,38 @@ std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
     const TokenStream& t = lexed.tokens;
     TokenStream& own = tpl->tokens;
     own.reserve(t.size());
-    auto piece = [&](Template::Kind kind, std::size_t begin) {
-        tpl->pieces.push_back({kind, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(own.size()), {}});
-    };
-    std::size_t run = 0;  // start of the current run of the template's own tokens
+    Template::Segment segment;  // the one being filled
     for (std::size_t i = 0; i < t.size(); ++i) {
         bool named = i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident;
-        if (named && t[i].is_punct('@') && run != own.size()) {
-            // A runtime path right after the template's own tokens joins
-            // their run, unglued from them now rather than on each use.
+        if (named && t[i].is_punct('@')) {
             std::optional<std::string> path = runtime_path(t[i + 1].text);
             if (!path) throw InvariantError("not a runtime name: `" + t[i + 1].text + "`");
-            Token& before = own.back();
-            if (before.kind == TokenKind::Punct && !before.is_punct('\'')) before.joint = false;
+            // After the template's own tokens, the punctuation before the
+            // path is unglued now rather than on each use.
+            if (own.size() != segment.begin) {
+                Token& before = own.back();
+                if (before.kind == TokenKind::Punct && !before.is_punct('\'')) before.joint = false;
+            } else {
+                segment.unglue_before = true;
+            }
             append_path(own, *path);
             ++i;
             continue;
         }
-        if (named && (t[i].is_punct('$') || t[i].is_punct('@'))) {
-            if (run != own.size()) piece(Template::Kind::Tokens, run);
-            if (t[i].is_punct('$')) {
-                tpl->pieces.push_back({Template::Kind::Hole, 0, 0, t[i + 1].text});
-            } else {
-                std::optional<std::string> path = runtime_path(t[i + 1].text);
-                if (!path) throw InvariantError("not a runtime name: `" + t[i + 1].text + "`");
-                std::size_t begin = own.size();
-                append_path(own, *path);
-                piece(Template::Kind::Path, begin);
-            }
-            run = own.size();
+        if (named && t[i].is_punct('$')) {
+            segment.end = static_cast<std::uint32_t>(own.size());
+            segment.has_hole = true;
+            segment.hole = t[i + 1].text;
+            tpl->segments.push_back(segment);
+            segment = Template::Segment();
+            segment.begin = static_cast<std::uint32_t>(own.size());
             ++i;
             continue;
         }
         own.push_back(t[i]);
     }
-    if (run != own.size()) piece(Template::Kind::Tokens, run);
+    segment.end = static_cast<std::uint32_t>(own.size());
+    if (segment.end != segment.begin) tpl->segments.push_back(segment);
     return tpl;
 }
 
@@ -160,41 +159,34 @@ void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin,
     if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
 }
 
-// The template's pieces from `first` on, appended to `out`.
+// The template's segments from `first` on, appended to `out`.
 // `last`, when given, is the last hole, after those of the list.
 void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, const Hole* holes_begin,
                    const Hole* holes_end, const Hole* last = nullptr) {
     const Token* own = tpl.tokens.data();
-    for (std::size_t i = first; i < tpl.pieces.size(); ++i) {
-        const Template::Piece& piece = tpl.pieces[i];
-        switch (piece.kind) {
-            case Template::Kind::Path:
-                unglue_last(out);
-                [[fallthrough]];
-            case Template::Kind::Tokens:
-                copy_into(out, own + piece.begin, own + piece.end);
-                break;
-            case Template::Kind::Hole: {
-                // The last hole of the name.
-                const Hole* hole = last != nullptr && last->name == piece.name ? last : nullptr;
-                for (const Hole* h = holes_end; hole == nullptr && h != holes_begin;) {
-                    --h;
-                    if (h->name.size() == piece.name.size() && h->name[0] == piece.name[0] && h->name == piece.name) {
-                        hole = h;
-                        break;
-                    }
-                }
-                if (hole == nullptr) throw InvariantError("template names no hole `" + piece.name + "`");
-                unglue_last(out);
-                if (hole->emit != nullptr) {
-                    hole->emit(out, hole->context);
-                } else {
-                    copy_into(out, hole->tokens.begin, hole->tokens.end);
-                }
-                unglue_last(out);  // the hole's last token was joint to what followed it in the input
+    for (std::size_t i = first; i < tpl.segments.size(); ++i) {
+        const Template::Segment& segment = tpl.segments[i];
+        if (segment.unglue_before) unglue_last(out);
+        copy_into(out, own + segment.begin, own + segment.end);
+        if (!segment.has_hole) continue;
+        // The last hole of the name.
+        const Text& name = segment.hole;
+        const Hole* hole = last != nullptr && last->name == name ? last : nullptr;
+        for (const Hole* h = holes_end; hole == nullptr && h != holes_begin;) {
+            --h;
+            if (h->name.size() == name.size() && h->name[0] == name[0] && h->name == name) {
+                hole = h;
                 break;
             }
         }
+        if (hole == nullptr) throw InvariantError("template names no hole `" + name + "`");
+        unglue_last(out);
+        if (hole->emit != nullptr) {
+            hole->emit(out, hole->context);
+        } else {
+            copy_into(out, hole->tokens.begin, hole->tokens.end);
+        }
+        unglue_last(out);  // the hole's last token was joint to what followed it in the input
     }
 }
 
@@ -205,11 +197,16 @@ void expand(TokenStream& out, std::string_view text, bool known, const Hole* hol
     expand_pieces(out, tpl, 0, holes_begin, holes_end);
 }
 
+// Whether the template starts with its one hole `name`: wrapping then
+// appends what follows the hole.
 bool leads_with(const Template& tpl, std::string_view name) {
-    auto names = [&](const Template::Piece& p) { return p.kind == Template::Kind::Hole && p.name == name; };
-    bool leads = !tpl.pieces.empty() && names(tpl.pieces.front());
-    for (std::size_t i = 1; leads && i < tpl.pieces.size(); ++i) leads = !names(tpl.pieces[i]);
-    return leads;
+    if (tpl.segments.empty()) return false;
+    const Template::Segment& head = tpl.segments.front();
+    if (head.begin != head.end || head.unglue_before || !head.has_hole || head.hole != name) return false;
+    for (std::size_t i = 1; i < tpl.segments.size(); ++i) {
+        if (tpl.segments[i].has_hole && tpl.segments[i].hole == name) return false;
+    }
+    return true;
 }
 
 void wrap_expr(TokenStream& expr, std::string_view name, std::string_view text, bool known,
