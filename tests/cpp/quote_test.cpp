@@ -145,6 +145,8 @@ TEST(Quote, LiteralTemplatesAreKnownByAddressAndLength) {
         EXPECT_TRUE(same_tokens(quote(head), "a"));
         EXPECT_TRUE(same_tokens(quote(literal.text()), "a + b"));
     }).join();
+    // A view of no storage at all matches no empty slot of the cache.
+    std::thread([] { EXPECT_TRUE(quote(std::string_view()).empty()); }).join();
 }
 
 // Once the cache of templates is full, a template is used once and dropped:
