@@ -61,17 +61,35 @@ const TokenStream& asn1_type_path(Asn1Type type) {
     return tokens;
 }
 
+void asn1_type_decoder_into(TokenStream& out, Asn1Type type) {
+    std::size_t start = out.size();
+    append(out, asn1_type_path(type));
+    wrap_tail(out, start, "type_path", "$type_path::decode(reader)?"_tpl);
+}
+
 TokenStream asn1_type_decoder(Asn1Type type) {
-    TokenStream out = asn1_type_path(type);
-    wrap(out, "type_path", "$type_path::decode(reader)?");
+    TokenStream out;
+    asn1_type_decoder_into(out, type);
     return out;
 }
 
+void asn1_type_encoder_into(TokenStream& out, Asn1Type type, TokenRange binding) {
+    TemplateText text = info(type).try_from ? "$type_path::try_from($binding)?"_tpl : "$type_path::new($binding)?"_tpl;
+    std::size_t start = out.size();
+    append(out, asn1_type_path(type));
+    wrap_tail(out, start, "type_path", text, {{"binding", binding}});
+}
+
 TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding) {
-    const char* text = info(type).try_from ? "$type_path::try_from($binding)?" : "$type_path::new($binding)?";
-    TokenStream out = asn1_type_path(type);
-    wrap(out, "type_path", text, {{"binding", binding}});
+    TokenStream out;
+    asn1_type_encoder_into(out, type, TokenRange(binding));
     return out;
+}
+
+void wrap_asn1_type_borrow_encoder_tail(Asn1Type type, TokenStream& out, std::size_t start) {
+    TemplateText text =
+        info(type).try_from ? "$type_path::try_from(&$value)?"_tpl : "$type_path::new(&$value)?"_tpl;
+    wrap_tail(out, start, "value", text, {{"type_path", asn1_type_path(type)}});
 }
 
 TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding) {
@@ -80,10 +98,17 @@ TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding
     return out;
 }
 
+void wrap_asn1_type_optional_encoder_tail(Asn1Type type, TokenStream& out, std::size_t start) {
+    Token field;
+    field.text = "field";
+    auto converted = [&](TokenStream& out) { asn1_type_encoder_into(out, type, TokenRange(&field, &field + 1)); };
+    wrap_tail(out, start, "binding",
+              "$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?"_tpl,
+              {Hole::lazy("converted", converted)});
+}
+
 void wrap_asn1_type_optional_encoder(Asn1Type type, TokenStream& binding) {
-    TokenStream converted = asn1_type_encoder(type, TokenStream{make_ident("field")});
-    wrap(binding, "binding", "$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?",
-         {{"converted", converted}});
+    wrap_asn1_type_optional_encoder_tail(type, binding, 0);
 }
 
 }  // namespace tavrin

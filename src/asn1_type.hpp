@@ -53,10 +53,20 @@ TokenStream asn1_type_decoder(Asn1Type type);
 // `{type_path}::new({binding})?` or `{type_path}::try_from({binding})?`
 TokenStream asn1_type_encoder(Asn1Type type, const TokenStream& binding);
 
+// The same, appended to `out`.
+void asn1_type_decoder_into(TokenStream& out, Asn1Type type);
+void asn1_type_encoder_into(TokenStream& out, Asn1Type type, TokenRange binding);
+
+// `asn1_type_encoder` of a borrow of the value that `out` holds from `start`
+// on, in place.
+void wrap_asn1_type_borrow_encoder_tail(Asn1Type type, TokenStream& out, std::size_t start);
+
 // The same for an `Option` that `binding` denotes: an `Option` of the
 // runtime type, each present value converted from a borrow of it.
 TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding);
 // The same, in place.
 void wrap_asn1_type_optional_encoder(Asn1Type type, TokenStream& binding);
+// The same for the binding that `out` holds from `start` on.
+void wrap_asn1_type_optional_encoder_tail(Asn1Type type, TokenStream& out, std::size_t start);
 
 }  // namespace tavrin

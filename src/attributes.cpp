@@ -347,97 +347,140 @@ Result<std::optional<Tag>> FieldAttrs::tag() const {
     return std::optional<Tag>();
 }
 
-TokenStream default_or_present(const TokenStream& present, std::string_view binding, std::string_view field,
-                               const TokenStream& default_fn, PresentDefault rule) {
-    // The check calls the default where the closure's parameter is bound, so
-    // the parameter steps aside for a default function of its name.
-    std::optional<std::string> shadowed = local_path_name(default_fn);
-    std::string bound = rule == PresentDefault::Reject && shadowed
-                            ? fresh_name(binding, NameSet{*shadowed})
-                            : std::string(binding);
-    TokenStream name{make_ident(bound)};
-    TokenStream value = name;
-    if (!field.empty()) {
-        value.push_back(make_punct('.'));
-        value.push_back(make_ident(std::string(field)));
-    }
-    if (rule == PresentDefault::Take) {
-        TokenStream taken = field.empty() ? present
-                                          : quote("$present.map(|$name| $value)",
-                                                  {{"present", present}, {"name", name}, {"value", value}});
-        return quote("$taken.unwrap_or_else(|| $default())", {{"taken", taken}, {"default", default_fn}});
-    }
-    return quote(
-        "$present.map(|$name| if $value == $default() {"
-        "    Err(@Error::default_encoded(reader, &$name))"
-        "} else {"
-        "    Ok($value)"
-        "}).transpose()?.unwrap_or_else(|| $default())",
-        {{"present", present}, {"name", name}, {"value", value}, {"default", default_fn}});
+namespace {
+
+// An identifier of the template's own, its text in constant storage.
+Token written_ident(std::string_view name) {
+    Token t;
+    t.text = name;
+    return t;
 }
 
-TokenStream FieldAttrs::decoder(PresentDefault present) const {
-    TokenStream type_params = asn1_type ? asn1_type_path(*asn1_type) : TokenStream{};
+}  // namespace
+
+void default_or_present_tail(TokenStream& out, std::size_t start, std::string_view binding, std::string_view field,
+                             const TokenStream& default_fn, PresentDefault rule) {
+    // The check calls the default where the closure's parameter is bound, so
+    // the parameter steps aside for a default function of its name.
+    Token name = written_ident(binding);
+    if (rule == PresentDefault::Reject) {
+        std::optional<std::string> shadowed = local_path_name(default_fn);
+        if (shadowed && *shadowed == binding) name = make_ident(fresh_name(binding, NameSet{*shadowed}));
+    }
+    Token value_tokens[3] = {name, make_punct('.'), written_ident(field)};
+    TokenRange value(value_tokens, value_tokens + (field.empty() ? 1 : 3));
+    if (rule == PresentDefault::Take) {
+        if (!field.empty()) {
+            wrap_tail(out, start, "present", "$present.map(|$name| $value)"_tpl, {{"name", name}, {"value", value}});
+        }
+        wrap_tail(out, start, "taken", "$taken.unwrap_or_else(|| $default())"_tpl, {{"default", default_fn}});
+        return;
+    }
+    wrap_tail(out, start, "present",
+              "$present.map(|$name| if $value == $default() {"
+              "    Err(@Error::default_encoded(reader, &$name))"
+              "} else {"
+              "    Ok($value)"
+              "}).transpose()?.unwrap_or_else(|| $default())"_tpl,
+              {{"name", name}, {"value", value}, {"default", default_fn}});
+}
+
+TokenStream default_or_present(const TokenStream& present, std::string_view binding, std::string_view field,
+                               const TokenStream& default_fn, PresentDefault rule) {
+    TokenStream out = present;
+    default_or_present_tail(out, 0, binding, field, default_fn, rule);
+    return out;
+}
+
+void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
+    std::size_t start = out.size();
+    TokenRange type_params = asn1_type ? TokenRange(asn1_type_path(*asn1_type)) : TokenRange();
     if (context_specific) {
         const TokenStream& tag_number = context_specific->to_tokens();
-        TokenStream inner;
         if (tag_mode == TagMode::Implicit) {
-            inner = quote("@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?",
-                          {{"type_params", type_params}, {"tag_number", tag_number}});
+            quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"_tpl,
+                       {{"type_params", type_params}, {"tag_number", tag_number}});
         } else if (extensible || is_optional()) {
-            inner = quote("@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?",
-                          {{"type_params", type_params}, {"tag_number", tag_number}});
+            quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"_tpl,
+                       {{"type_params", type_params}, {"tag_number", tag_number}});
         } else {
-            inner = quote(
+            quote_into(out,
                 "match @asn1::ContextSpecific::<$type_params>::decode(reader)? {"
                 "    field if field.tag_number == $tag_number => Some(field),"
                 "    _ => None"
-                "}",
+                "}"_tpl,
                 {{"type_params", type_params}, {"tag_number", tag_number}});
         }
         if (is_optional() && !default_fn) {
-            wrap(inner, "inner", "$inner.map(|cs| cs.value)");
-            return inner;
+            wrap_tail(out, start, "inner", "$inner.map(|cs| cs.value)"_tpl);
+            return;
         }
-        if (is_optional()) return default_or_present(inner, "cs", "value", *default_fn, present);
-        wrap(inner, "inner",
+        if (is_optional()) {
+            default_or_present_tail(out, start, "cs", "value", *default_fn, present);
+            return;
+        }
+        wrap_tail(out, start, "inner",
              "$inner.ok_or_else(|| {"
              "    @rt_unrooted::Tag::ContextSpecific { number: $tag_number, constructed: $constructed }"
              "        .value_error()"
-             "})?.value",
-             {{"tag_number", tag_number}, {"constructed", make_ident(constructed ? "true" : "false")}});
-        return inner;
+             "})?.value"_tpl,
+             {{"tag_number", tag_number}, {"constructed", written_ident(constructed ? "true" : "false")}});
+        return;
     }
     if (default_fn) {
-        if (asn1_type) return asn1_type_decoder(*asn1_type);
-        return default_or_present(quote("Option::<>::decode(reader)?"), "value", "", *default_fn, present);
+        if (asn1_type) {
+            asn1_type_decoder_into(out, *asn1_type);
+            return;
+        }
+        quote_into(out, "Option::<>::decode(reader)?"_tpl);
+        default_or_present_tail(out, start, "value", "", *default_fn, present);
+        return;
     }
     if (asn1_type) {
         // An OPTIONAL typed field may be absent: peek before decoding, so
         // that the value is an `Option` of the runtime type.
-        if (optional) return quote("Option::<$type_path>::decode(reader)?", {{"type_path", type_params}});
-        return asn1_type_decoder(*asn1_type);
+        if (optional) {
+            quote_into(out, "Option::<$type_path>::decode(reader)?"_tpl, {{"type_path", type_params}});
+        } else {
+            asn1_type_decoder_into(out, *asn1_type);
+        }
+        return;
     }
-    return quote("reader.decode()?");
+    quote_into(out, "reader.decode()?"_tpl);
+}
+
+TokenStream FieldAttrs::decoder(PresentDefault present) const {
+    TokenStream out;
+    decoder_into(out, present);
+    return out;
 }
 
 TokenStream FieldAttrs::value_encode(const TokenStream& binding) const {
+    TokenStream out;
+    value_encode_into(out, TokenRange(binding));
+    return out;
+}
+
+void FieldAttrs::value_encode_into(TokenStream& out, TokenRange binding) const {
     if (context_specific) {
-        return quote(
+        quote_into(out,
             "@asn1::ContextSpecificRef {"
             "    tag_number: $tag_number,"
             "    tag_mode: $tag_mode,"
             "    value: $binding,"
-            "}.encode_value(encoder)",
+            "}.encode_value(encoder)"_tpl,
             {{"tag_number", context_specific->to_tokens()},
              {"tag_mode", to_tokens(tag_mode)},
              {"binding", binding}});
+        return;
     }
     if (asn1_type) {
-        return quote("$type_encoder.encode_value(encoder)",
-                     {{"type_encoder", asn1_type_encoder(*asn1_type, binding)}});
+        std::size_t start = out.size();
+        asn1_type_encoder_into(out, *asn1_type, binding);
+        wrap_tail(out, start, "type_encoder", "$type_encoder.encode_value(encoder)"_tpl);
+        return;
     }
-    return quote("$binding.encode_value(encoder)", {{"binding", binding}});
+    quote_into(out, "$binding.encode_value(encoder)"_tpl, {{"binding", binding}});
 }
 
 }  // namespace tavrin

@@ -60,6 +60,11 @@ enum class PresentDefault { Take, Reject };
 TokenStream default_or_present(const TokenStream& present, std::string_view binding, std::string_view field,
                                const TokenStream& default_fn, PresentDefault rule);
 
+// The same, in place: the `present` expression is what `out` holds from
+// `start` on. `binding` and `field` are texts in constant storage.
+void default_or_present_tail(TokenStream& out, std::size_t start, std::string_view binding, std::string_view field,
+                             const TokenStream& default_fn, PresentDefault rule);
+
 // Settings of one field or variant.
 struct FieldAttrs {
     std::optional<TagNumber> context_specific;
@@ -84,8 +89,12 @@ struct FieldAttrs {
     // always written), or rejected when it equals the default (a SEQUENCE
     // component, which DER then leaves out).
     TokenStream decoder(PresentDefault present = PresentDefault::Take) const;
+    // The same, appended to `out`.
+    void decoder_into(TokenStream& out, PresentDefault present = PresentDefault::Take) const;
     // The expression that encodes `binding` into `encoder`.
     TokenStream value_encode(const TokenStream& binding) const;
+    // The same, appended to `out`.
+    void value_encode_into(TokenStream& out, TokenRange binding) const;
 };
 
 // Reads a path from `*pos` as an attribute name or a `default` path is read:

@@ -40,49 +40,80 @@ TokenStream DeriveChoice::to_tokens() const {
         return false;
     };
 
-    std::vector<TokenStream> tags, compared_tags;
-    TokenStream decode_arms;
+    // The tags, one after the other in one stream: those that patterns
+    // match, and those that are compared.
+    TokenStream tag_tokens;
+    std::vector<std::pair<std::size_t, std::size_t>> tag_bounds;
+    std::vector<bool> compared;
+    tag_bounds.reserve(variants.size());
     for (const ChoiceVariant& variant : variants) {
-        bool compared = depends_on_params(variant);
-        (compared ? compared_tags : tags).push_back(variant.tag.to_tokens());
-        append(decode_arms, variant.to_decode_tokens(compared));
+        compared.push_back(depends_on_params(variant));
+        std::size_t begin = tag_tokens.size();
+        variant.tag.into(tag_tokens);
+        tag_bounds.emplace_back(begin, tag_tokens.size());
     }
-    // The other arms are written where the impls have them.
+    std::vector<TokenRange> tags, compared_tags;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        TokenRange range(tag_tokens.data() + tag_bounds[i].first, tag_tokens.data() + tag_bounds[i].second);
+        (compared[i] ? compared_tags : tags).push_back(range);
+    }
+    // The arms are written where the impls have them; the decoder's are
+    // looked through for the item's names.
+    std::size_t decode_arms_begin = 0, decode_arms_end = 0;
+    auto decode_arms = [&](TokenStream& out) {
+        decode_arms_begin = out.size();
+        for (std::size_t i = 0; i < variants.size(); ++i) variants[i].decode_into(out, compared[i]);
+        decode_arms_end = out.size();
+    };
     auto encode_arms = [&](TokenStream& out) {
-        for (const ChoiceVariant& variant : variants) append(out, variant.to_encode_value_tokens());
+        for (const ChoiceVariant& variant : variants) variant.encode_value_into(out);
     };
     auto len_arms = [&](TokenStream& out) {
-        for (const ChoiceVariant& variant : variants) append(out, variant.to_value_len_tokens());
+        for (const ChoiceVariant& variant : variants) variant.value_len_into(out);
     };
     auto tag_arms = [&](TokenStream& out) {
-        for (const ChoiceVariant& variant : variants) append(out, variant.to_tagged_tokens());
+        for (const ChoiceVariant& variant : variants) variant.tagged_into(out);
     };
     // An enum without variants has no value: no tag starts one, and a
     // reference to it is matched through the place it points at.
     bool empty = variants.empty();
-    TokenStream test = tags.empty() ? TokenStream{} : quote("matches!(tag, $tags)", {{"tags", join(tags, '|')}});
-    for (const TokenStream& compared : compared_tags) {
-        if (!test.empty()) quote_into(test, "||");
-        quote_into(test, "tag == $tag", {{"tag", compared}});
-    }
-    TokenStream can_decode = empty ? quote("fn can_decode(_: @Tag) -> bool { false }")
-                                   : quote("fn can_decode(tag: @Tag) -> bool { $test }", {{"test", test}});
-    TokenStream scrutinee = empty ? quote("*self") : quote("self");
+    auto pattern_tags = [&](TokenStream& out) {
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (i > 0) out.push_back(make_punct('|'));
+            append(out, tags[i].begin, tags[i].end);
+        }
+    };
+    auto test = [&](TokenStream& out) {
+        std::size_t start = out.size();
+        if (!tags.empty()) quote_into(out, "matches!(tag, $tags)"_tpl, {Hole::lazy("tags", pattern_tags)});
+        for (TokenRange compared_tag : compared_tags) {
+            if (out.size() != start) quote_into(out, "||"_tpl);
+            quote_into(out, "tag == $tag"_tpl, {{"tag", compared_tag}});
+        }
+    };
+    auto can_decode = [&](TokenStream& out) {
+        if (empty) {
+            quote_into(out, "fn can_decode(_: @Tag) -> bool { false }"_tpl);
+        } else {
+            quote_into(out, "fn can_decode(tag: @Tag) -> bool { $test }"_tpl, {Hole::lazy("test", test)});
+        }
+    };
+    TokenStream scrutinee = empty ? quote("*self"_tpl) : quote("self"_tpl);
     // Tags that share their form (context-specific ones of one class) make
     // an or-pattern that clippy's pedantic group would have nested, which a
     // pattern built of whole tags cannot be; `automatically_derived` does not
     // quiet that lint.
-    TokenStream allow = tags.size() > 1 ? quote("#[allow(clippy::unnested_or_patterns)]") : TokenStream{};
+    TokenStream allow = tags.size() > 1 ? quote("#[allow(clippy::unnested_or_patterns)]"_tpl) : TokenStream{};
     std::vector<Hole> holes = {{"lifetime", g.lifetime},
                                {"lifetime_generics", g.lifetime_generics},
                                {"impl_generics", g.impl_generics},
                                {"type_generics", g.type_generics},
                                {"where_clause", g.where_clause},
                                {"ident", ident},
-                               {"can_decode", can_decode},
+                               Hole::lazy("can_decode", can_decode),
                                {"allow", allow},
                                {"scrutinee", scrutinee},
-                               {"decode_arms", decode_arms},
+                               Hole::lazy("decode_arms", decode_arms),
                                Hole::lazy("encode_arms", encode_arms),
                                Hole::lazy("len_arms", len_arms),
                                Hole::lazy("tag_arms", tag_arms)};
@@ -92,7 +123,7 @@ TokenStream DeriveChoice::to_tokens() const {
                "$allow #[automatically_derived]"
                "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"
                "    $can_decode"
-               "}",
+               "}"_tpl,
                holes);
     std::size_t decode = out.size();
     quote_into(out,
@@ -105,18 +136,21 @@ TokenStream DeriveChoice::to_tokens() const {
                "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
                "        }"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     // The decoder's reader steps aside for a DEFAULT function of its name,
     // and its type parameter for a parameter or type of the enum named `R`.
     NameSet user;
+    user.names.reserve(generics.params.size() + (decode_arms_end - decode_arms_begin) / 2);
     for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
-    collect_user_idents(TokenRange(decode_arms), user);
+    collect_user_idents(TokenRange(out.data() + decode_arms_begin, out.data() + decode_arms_end), user);
     bool reader_called = false;
     for (const ChoiceVariant& variant : variants) {
         if (variant.attrs.default_fn) reader_called |= local_path_name(*variant.attrs.default_fn) == "reader";
     }
-    NameSet taken = user;
+    NameSet taken;
+    taken.names.reserve(user.names.size() + 6);
+    taken.insert(user.begin(), user.end());
     taken.insert({"reader", "R", "actual", "cs", "value", "field"});
     if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
     if (user.count("R") != 0) rename_written(out, "R", fresh_name("R", taken), decode);
@@ -129,7 +163,7 @@ TokenStream DeriveChoice::to_tokens() const {
                "    fn value_len(&self) -> @Result<@Length> {"
                "        match $scrutinee { $len_arms }"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     quote_into(out,
                "#[automatically_derived]"
@@ -137,25 +171,25 @@ TokenStream DeriveChoice::to_tokens() const {
                "    fn tag(&self) -> @Tag {"
                "        match $scrutinee { $tag_arms }"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     // Beside the CHOICE's tag test, its tags as a constant, for the tag
     // check of the types that hold it. A generic enum's tags may depend on
     // its parameters: it has none.
     if (!tag_clash.generic) {
-        TokenStream tag_set = tag_set_union(tags);
+        auto tag_set = [&](TokenStream& out) { tag_set_union_into(out, tags); };
         quote_into(out,
                    "#[automatically_derived]"
                    "impl$impl_generics @DecodeTags for $ident$type_generics $where_clause {"
                    "    const TAGS: @TagSet = $tag_set;"
-                   "}",
+                   "}"_tpl,
                    {{"impl_generics", g.impl_generics},
                     {"type_generics", g.type_generics},
                     {"where_clause", g.where_clause},
                     {"ident", ident},
-                    {"tag_set", tag_set}});
+                    Hole::lazy("tag_set", tag_set)});
     }
-    append(out, tag_clash.to_tokens());
+    tag_clash.into(out);
     return out;
 }
 

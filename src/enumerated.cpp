@@ -88,7 +88,13 @@ Result<EnumeratedVariant> EnumeratedVariant::new_(const Variant& variant) {
 }
 
 TokenStream EnumeratedVariant::to_try_from_tokens() const {
-    return quote("$discriminant => Ok(Self::$ident),", {{"discriminant", discriminant}, {"ident", ident}});
+    TokenStream out;
+    try_from_into(out);
+    return out;
+}
+
+void EnumeratedVariant::try_from_into(TokenStream& out) const {
+    quote_into(out, "$discriminant => Ok(Self::$ident),"_tpl, {{"discriminant", discriminant}, {"ident", ident}});
 }
 
 Result<DeriveEnumerated> DeriveEnumerated::new_(DeriveItem item) {
@@ -137,17 +143,19 @@ Result<DeriveEnumerated> DeriveEnumerated::new_(DeriveItem item) {
 TokenStream DeriveEnumerated::to_tokens() const {
     TokenStream lifetime = default_lifetime();
     TokenStream tag = quote(integer ? "@Tag::Integer" : "@Tag::Enumerated");
-    TokenStream arms;
-    for (const EnumeratedVariant& variant : variants) append(arms, variant.to_try_from_tokens());
+    auto arms = [&](TokenStream& out) {
+        for (const EnumeratedVariant& variant : variants) variant.try_from_into(out);
+    };
     std::vector<Hole> holes = {
-        {"ident", ident}, {"repr", repr}, {"lifetime", lifetime}, {"tag", tag}, {"arms", arms}};
+        {"ident", ident}, {"repr", repr}, {"lifetime", lifetime}, {"tag", tag}, Hole::lazy("arms", arms)};
     TokenStream out;
+    out.reserve(variants.size() * 6 + 180);
     quote_into(out,
                "#[automatically_derived] impl<$lifetime> @DecodeValue<$lifetime> for $ident {"
                "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header) -> @Result<Self> {"
                "        <$repr as @DecodeValue>::decode_value(reader, header)?.try_into()"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     quote_into(out,
                "#[automatically_derived] impl @EncodeValue for $ident {"
@@ -157,16 +165,16 @@ TokenStream DeriveEnumerated::to_tokens() const {
                "    fn encode_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
                "        @EncodeValue::encode_value(&(*self as $repr), encoder)"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
-    quote_into(out, "#[automatically_derived] impl @FixedTag for $ident { const TAG: @Tag = $tag; }", holes);
+    quote_into(out, "#[automatically_derived] impl @FixedTag for $ident { const TAG: @Tag = $tag; }"_tpl, holes);
     quote_into(out,
                "#[automatically_derived] impl TryFrom<$repr> for $ident {"
                "    type Error = @Error;"
                "    fn try_from(n: $repr) -> @Result<Self> {"
                "        match n { $arms _ => Err($tag.value_error()) }"
                "    }"
-               "}",
+               "}"_tpl,
                holes);
     return out;
 }

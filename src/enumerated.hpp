@@ -19,6 +19,8 @@ struct EnumeratedVariant {
     // The variant's arm of the integer conversion:
     // `{discriminant} => Ok(Self::{ident}),`.
     TokenStream to_try_from_tokens() const;
+    // The same, appended to `out`.
+    void try_from_into(TokenStream& out) const;
 };
 
 struct DeriveEnumerated {

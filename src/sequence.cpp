@@ -26,6 +26,7 @@ namespace {
 // Names that the implementations bind themselves.
 const char* const kWrittenNames[] = {"reader", "header", "writer", "R", "value", "cs", "field", "default_value",
                                      "acc", "len"};
+constexpr std::size_t kWrittenCount = sizeof kWrittenNames / sizeof kWrittenNames[0];
 
 }  // namespace
 
@@ -35,15 +36,19 @@ TokenStream DeriveSequence::to_tokens() const {
     // Every name the item holds, and the single-identifier DEFAULT functions
     // that the decoder calls where its locals are bound.
     NameSet user;  // the item's identifiers that the implementations may name
+    user.names.reserve(generics.params.size() + fields.size() * 4 + kWrittenCount);
     for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
     std::vector<std::optional<std::string>> default_names;
+    default_names.reserve(fields.size());
     for (const SequenceField& field : fields) {
         collect_user_idents(TokenRange(&field.ident, &field.ident + 1), user);
         default_names.push_back(field.attrs.default_fn ? local_path_name(*field.attrs.default_fn) : std::nullopt);
         if (field.attrs.default_fn) collect_user_idents(TokenRange(*field.attrs.default_fn), user);
         collect_user_idents(TokenRange(field.field_type), user);
     }
-    NameSet taken = user;
+    NameSet taken;
+    taken.names.reserve(user.names.size() + kWrittenCount + fields.size());
+    taken.insert(user.begin(), user.end());
     taken.insert(std::begin(kWrittenNames), std::end(kWrittenNames));
     auto called_as_default = [&](std::string_view name, std::size_t from) {
         for (std::size_t j = from; j < default_names.size(); ++j) {
@@ -53,7 +58,12 @@ TokenStream DeriveSequence::to_tokens() const {
     };
 
     std::vector<std::optional<Token>> locals;
-    std::vector<TokenStream> encoders, field_names;
+    locals.reserve(fields.size());
+    // The encode expressions, one after the other in one stream.
+    TokenStream encoder_tokens;
+    encoder_tokens.reserve(fields.size() * 24);
+    std::vector<std::size_t> encoder_ends;
+    encoder_ends.reserve(fields.size());
     bool reader_bound = false;  // a field named `reader` that later fields would read from
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SequenceField& field = fields[i];
@@ -65,10 +75,15 @@ TokenStream DeriveSequence::to_tokens() const {
             taken.insert(local->text);
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
-        encoders.push_back(field.to_encode_tokens());
-        field_names.push_back(local ? quote("$ident: $local", {{"ident", field.ident}, {"local", *local}})
-                                    : TokenStream{field.ident});
+        field.encode_into(encoder_tokens);
+        encoder_ends.push_back(encoder_tokens.size());
         locals.push_back(std::move(local));
+    }
+    std::vector<TokenRange> encoders;
+    encoders.reserve(fields.size());
+    for (std::size_t i = 0; i < encoder_ends.size(); ++i) {
+        const Token* base = encoder_tokens.data();
+        encoders.emplace_back(base + (i > 0 ? encoder_ends[i - 1] : 0), base + encoder_ends[i]);
     }
     // The per-field pieces are written where the impls have them.
     auto field_decoders = [&](TokenStream& out) {
@@ -77,26 +92,35 @@ TokenStream DeriveSequence::to_tokens() const {
     auto lengths = [&](TokenStream& out) {
         for (std::size_t i = 0; i < encoders.size(); ++i) {
             if (i > 0) out.push_back(make_punct(','));
-            quote_into(out, "$encoder.encoded_len()?", {{"encoder", encoders[i]}});
+            quote_into(out, "$encoder.encoded_len()?"_tpl, {{"encoder", encoders[i]}});
         }
     };
     auto field_encodings = [&](TokenStream& out) {
-        for (const TokenStream& encoder : encoders) quote_into(out, "$encoder.encode(writer)?;", {{"encoder", encoder}});
+        for (TokenRange encoder : encoders) quote_into(out, "$encoder.encode(writer)?;"_tpl, {{"encoder", encoder}});
+    };
+    auto field_names = [&](TokenStream& out) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) out.push_back(make_punct(','));
+            if (locals[i]) {
+                quote_into(out, "$ident: $local"_tpl, {{"ident", fields[i].ident}, {"local", *locals[i]}});
+            } else {
+                out.push_back(fields[i].ident);
+            }
+        }
     };
 
     // An OPTIONAL typed field converts inside `Ok(...?)`, which clippy would
     // flag in the user's crate; the form is needed to keep its error type.
     bool optional_conversion = false;
     for (const SequenceField& field : fields) optional_conversion |= field.attrs.asn1_type && field.attrs.optional;
-    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
-    TokenStream names = join(field_names, ',');
+    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]"_tpl) : TokenStream{};
     std::vector<Hole> holes = {{"impl_generics", g.split.impl_generics},
                                {"lifetime", g.lifetime},
                                {"ident", ident},
                                {"type_generics", g.split.type_generics},
                                {"where_clause", g.split.where_clause},
                                Hole::lazy("field_decoders", field_decoders),
-                               {"field_names", names},
+                               Hole::lazy("field_names", field_names),
                                Hole::lazy("encoded_lengths", lengths),
                                Hole::lazy("field_encodings", field_encodings),
                                {"allow", allow}};
@@ -114,7 +138,7 @@ TokenStream DeriveSequence::to_tokens() const {
         "            Ok(Self { $field_names })"
         "        })"
         "    }"
-        "}",
+        "}"_tpl,
         holes);
     // The decoder's own names step aside where the item would shadow them
     // or be shadowed by them: the reader for a field that later fields would
@@ -136,13 +160,13 @@ TokenStream DeriveSequence::to_tokens() const {
         "        $field_encodings"
         "        Ok(())"
         "    }"
-        "}",
+        "}"_tpl,
         holes);
     // A DEFAULT function named `writer` is called where the writer is bound.
     if (called_as_default("writer", 0)) rename_written(out, "writer", fresh_name("writer", taken), encode);
-    quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}",
+    quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}"_tpl,
                holes);
-    append(out, tag_clash.to_tokens());
+    tag_clash.into(out);
     return out;
 }
 

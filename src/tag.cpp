@@ -32,7 +32,7 @@ const TokenStream& TagNumber::to_tokens() const {
     Token n;  // a literal's text needs no interning
     n.kind = TokenKind::Ident;
     n.text = kNames[value_];
-    tokens = quote("@TagNumber::$n", {{"n", n}});
+    tokens = quote("@TagNumber::$n"_tpl, {{"n", n}});
     return tokens;
 }
 
@@ -62,7 +62,7 @@ const TokenStream& Tag::to_tokens() const {
     static thread_local TokenStream made[2][31];
     TokenStream& tokens = made[constructed ? 1 : 0][number.value() % 31];
     if (tokens.empty()) {
-        tokens = quote("@Tag::ContextSpecific { constructed: $constructed, number: $number, }",
+        tokens = quote("@Tag::ContextSpecific { constructed: $constructed, number: $number, }"_tpl,
                        {{"constructed", make_ident(constructed ? "true" : "false")}, {"number", number.to_tokens()}});
     }
     return tokens;

@@ -91,20 +91,25 @@ Token index_literal(std::size_t i) {
     return t;
 }
 
-// A constant `TagSet` expression of the component's tags.
-TokenStream set_of(const Component& c, bool choice) {
+// A constant `TagSet` expression of the component's tags, appended to `out`.
+void set_of_into(TokenStream& out, const Component& c, bool choice) {
     if (!c.tag) {
-        return choice ? quote("@TagSet::of(<$path as @FixedTag>::TAG)", {{"path", c.type}})
-                      : quote("<@DecodeTagsOf<$type>>::TAGS", {{"type", c.type}});
+        if (choice) {
+            quote_into(out, "@TagSet::of(<$path as @FixedTag>::TAG)"_tpl, {{"path", c.type}});
+        } else {
+            quote_into(out, "<@DecodeTagsOf<$type>>::TAGS"_tpl, {{"type", c.type}});
+        }
+        return;
     }
     if (c.tag->kind == Tag::Kind::Universal) {
-        TokenStream tag = asn1_type_tag(c.tag->universal);
-        return quote("@TagSet::of($tag)", {{"tag", tag}});
+        quote_into(out, "@TagSet::of($tag)"_tpl, {{"tag", asn1_type_tag(c.tag->universal)}});
+        return;
     }
-    // The constructed bit does not count.
-    Token number = make_ident("N" + c.tag->number.to_string());
-    return quote("@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })",
-                 {{"number", number}});
+    // The constructed bit does not count. Its last segment is the one
+    // of the tag number's own tokens.
+    const TokenStream& number = c.tag->number.to_tokens();
+    quote_into(out, "@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })"_tpl,
+               {{"number", number.back()}});
 }
 
 // Compares `first` with `second`: an error now when both tags are known;
@@ -239,19 +244,38 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
 }
 
 TokenStream tag_set_union(const std::vector<TokenStream>& tags) {
-    TokenStream list = join(tags, ',');
-    return quote("@TagSet::of_all(&[$tags])", {{"tags", list}});
+    std::vector<TokenRange> ranges;
+    for (const TokenStream& tag : tags) ranges.emplace_back(tag);
+    TokenStream out;
+    tag_set_union_into(out, ranges);
+    return out;
+}
+
+void tag_set_union_into(TokenStream& out, const std::vector<TokenRange>& tags) {
+    auto list = [&](TokenStream& out) {
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (i > 0) out.push_back(make_punct(','));
+            append(out, tags[i].begin, tags[i].end);
+        }
+    };
+    quote_into(out, "@TagSet::of_all(&[$tags])"_tpl, {Hole::lazy("tags", list)});
 }
 
 TokenStream TagClashCheck::to_tokens() const {
     TokenStream out;
-    if (checks.empty()) return out;
+    into(out);
+    return out;
+}
+
+void TagClashCheck::into(TokenStream& out) const {
+    if (checks.empty()) return;
 
     // Only the components that take part, indexed in order; one whose type
     // a constant cannot name has no known tags.
     std::vector<bool> used = used_components(*this);
     std::vector<std::size_t> index(components.size(), 0);
     std::vector<std::size_t> taking_part;
+    taking_part.reserve(components.size());
     std::size_t longest = 0;
     for (std::size_t i = 0; i < components.size(); ++i) {
         if (!used[i]) continue;
@@ -268,9 +292,9 @@ TokenStream TagClashCheck::to_tokens() const {
     auto sets = [&](TokenStream& out) {
         list(out, [&](TokenStream& out, const Component& c) {
             if (c.tag || c.nameable) {
-                append(out, set_of(c, choice));
+                set_of_into(out, c, choice);
             } else {
-                quote_into(out, "@TagSet::NONE", {});
+                quote_into(out, "@TagSet::NONE"_tpl, {});
             }
         });
     };
@@ -281,7 +305,19 @@ TokenStream TagClashCheck::to_tokens() const {
     };
     auto presences = [&](TokenStream& out) {
         list(out, [&](TokenStream& out, const Component& c) {
-            out.push_back(make_literal(string_literal(c.presence ? c.presence : "")));
+            // The few presences as literals in constant storage.
+            Token literal;
+            literal.kind = TokenKind::Literal;
+            if (c.presence == nullptr) {
+                literal.text = "\"\"";
+            } else if (std::string_view(c.presence) == "OPTIONAL") {
+                literal.text = "\"OPTIONAL\"";
+            } else if (std::string_view(c.presence) == "DEFAULT") {
+                literal.text = "\"DEFAULT\"";
+            } else {
+                literal = make_literal(string_literal(c.presence));
+            }
+            out.push_back(literal);
         });
     };
     // Room for the longest message: its fixed words and five names.
@@ -290,15 +326,15 @@ TokenStream TagClashCheck::to_tokens() const {
         for (const Check& c : checks) {
             const Component& second = components[c.second];
             std::size_t start = out.size();
-            const char* text =
+            TemplateText text =
                 choice ? "if let Some(first) = @TagSet::first_clash(&tags, $from, $at) {"
                          "    let message = @TagClashMessage::<$size>::choice(names[first], names[$at]);"
                          "    ::core::panic!(\"{}\", message.as_str())"
-                         "}"
+                         "}"_tpl
                        : "if let Some(first) = @TagSet::first_clash(&tags, $from, $at) {"
                          "    let message = @TagClashMessage::<$size>::sequence(names[first], presences[first], names[$at]);"
                          "    ::core::panic!(\"{}\", message.as_str())"
-                         "}";
+                         "}"_tpl;
             quote_into(out, text,
                        {{"from", index_literal(index[c.from])}, {"at", index_literal(index[c.second])}, {"size", size}});
             // The panic's path, `!` and parentheses carry the later
@@ -315,18 +351,17 @@ TokenStream TagClashCheck::to_tokens() const {
     };
     // A field's type reaches its tags through a fallback for types that
     // declare none; an alternative's type is always a `FixedTag`.
-    const char* text = choice ? "const _: () = { let tags = [$sets]; let names = [$names]; $compare };"
+    TemplateText text = choice ? "const _: () = { let tags = [$sets]; let names = [$names]; $compare };"_tpl
                               : "const _: () = {"
                                 "    #[allow(unused_imports)] use @DecodeTagsFallback as _;"
                                 "    let tags = [$sets];"
                                 "    let names = [$names];"
                                 "    let presences = [$presences];"
                                 "    $compare"
-                                "};";
+                                "};"_tpl;
     quote_into(out, text,
                {Hole::lazy("sets", sets), Hole::lazy("names", names), Hole::lazy("presences", presences),
                 Hole::lazy("compare", compare)});
-    return out;
 }
 
 }  // namespace tavrin

@@ -58,11 +58,15 @@ struct TagClashCheck {
     // checks. One comparison a component, so that it grows with the
     // components, not with their pairs.
     TokenStream to_tokens() const;
+    // The same, appended to `out`.
+    void into(TokenStream& out) const;
 };
 
 // A CHOICE's tags for its `DecodeTags`: the union of its alternatives' tag
 // expressions.
 TokenStream tag_set_union(const std::vector<TokenStream>& tags);
+// The same, appended to `out`.
+void tag_set_union_into(TokenStream& out, const std::vector<TokenRange>& tags);
 
 // Whether `type` is written as `Option<...>` (possibly `std::option::` or
 // `core::option::`), which decodes as absent when the next tag is not its

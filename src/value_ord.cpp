@@ -17,11 +17,18 @@ Result<ValueField> ValueField::new_enum(const Variant& variant, const TypeAttrs&
 }
 
 TokenStream ValueField::to_tokens() const {
+    TokenStream out;
+    into(out);
+    return out;
+}
+
+void ValueField::into(TokenStream& out) const {
     if (is_enum) {
-        return quote("(Self::$ident(this), Self::$ident(other)) => this.value_cmp(other),", {{"ident", ident}});
+        quote_into(out, "(Self::$ident(this), Self::$ident(other)) => this.value_cmp(other),"_tpl, {{"ident", ident}});
+        return;
     }
-    TokenStream lhs = quote("self.$ident", {{"ident", ident}});
-    TokenStream rhs = quote("other.$ident", {{"ident", ident}});
+    TokenStream lhs = quote("self.$ident"_tpl, {{"ident", ident}});
+    TokenStream rhs = quote("other.$ident"_tpl, {{"ident", ident}});
     // A field with an ASN.1 type is compared as the value it is encoded as,
     // converted from a borrow as the Sequence derive converts it: an
     // OPTIONAL one as an `Option` of the runtime type.
@@ -29,11 +36,11 @@ TokenStream ValueField::to_tokens() const {
         lhs = asn1_type_optional_encoder(*attrs.asn1_type, lhs);
         rhs = asn1_type_optional_encoder(*attrs.asn1_type, rhs);
     } else if (attrs.asn1_type) {
-        lhs = asn1_type_encoder(*attrs.asn1_type, quote("&$lhs", {{"lhs", lhs}}));
-        rhs = asn1_type_encoder(*attrs.asn1_type, quote("&$rhs", {{"rhs", rhs}}));
+        lhs = asn1_type_encoder(*attrs.asn1_type, quote("&$lhs"_tpl, {{"lhs", lhs}}));
+        rhs = asn1_type_encoder(*attrs.asn1_type, quote("&$rhs"_tpl, {{"rhs", rhs}}));
     }
-    return quote("match $lhs.der_cmp(&$rhs)? { ::core::cmp::Ordering::Equal => (), other => return Ok(other), }",
-                 {{"lhs", lhs}, {"rhs", rhs}});
+    quote_into(out, "match $lhs.der_cmp(&$rhs)? { ::core::cmp::Ordering::Equal => (), other => return Ok(other), }"_tpl,
+               {{"lhs", lhs}, {"rhs", rhs}});
 }
 
 Result<DeriveValueOrd> DeriveValueOrd::new_(DeriveItem item) {
@@ -65,8 +72,9 @@ Result<DeriveValueOrd> DeriveValueOrd::new_(DeriveItem item) {
 }
 
 TokenStream DeriveValueOrd::to_tokens() const {
-    TokenStream comparisons;
-    for (const ValueField& field : fields) append(comparisons, field.to_tokens());
+    auto comparisons = [&](TokenStream& out) {
+        for (const ValueField& field : fields) field.into(out);
+    };
 
     // Two values of different variants are ordered by their whole DER
     // encodings, as the elements of a SET OF are. The variants of a CHOICE
@@ -74,14 +82,19 @@ TokenStream DeriveValueOrd::to_tokens() const {
     // together in the order of their own `value_cmp`. This needs
     // `Self: Encode`, which every CHOICE enum is (and a SET OF element must
     // be); an error value instead would make such a set impossible to sort.
-    TokenStream body =
-        input_type == ValueOrdInput::Struct
-            ? quote("#[allow(unused_imports)] use @rt::{DerOrd, ValueOrd};"
-                    "$comparisons Ok(::core::cmp::Ordering::Equal)",
-                    {{"comparisons", comparisons}})
-            : quote("#[allow(unused_imports)] use @ValueOrd;"
-                    "match (self, other) { $comparisons _ => @DerOrd::der_cmp(self, other), }",
-                    {{"comparisons", comparisons}});
+    auto body = [&](TokenStream& out) {
+        if (input_type == ValueOrdInput::Struct) {
+            quote_into(out,
+                       "#[allow(unused_imports)] use @rt::{DerOrd, ValueOrd};"
+                       "$comparisons Ok(::core::cmp::Ordering::Equal)"_tpl,
+                       {Hole::lazy("comparisons", comparisons)});
+        } else {
+            quote_into(out,
+                       "#[allow(unused_imports)] use @ValueOrd;"
+                       "match (self, other) { $comparisons _ => @DerOrd::der_cmp(self, other), }"_tpl,
+                       {Hole::lazy("comparisons", comparisons)});
+        }
+    };
 
     // The header names the item's first lifetime alone (or nothing), which
     // is all the parameters most element types have. An item with any other
@@ -89,31 +102,36 @@ TokenStream DeriveValueOrd::to_tokens() const {
     // where clause: a
     // header that left one out could not name the type, and would not
     // compile.
-    TokenStream header;
-    if (first_lifetime_suffices(generics)) {
-        TokenStream lifetimes = value_ord_lifetimes(generics);
-        header = quote("#[automatically_derived] impl<$lifetimes> @ValueOrd for $ident<$lifetimes>",
+    auto header = [&](TokenStream& out) {
+        if (first_lifetime_suffices(generics)) {
+            TokenStream lifetimes = value_ord_lifetimes(generics);
+            quote_into(out, "#[automatically_derived] impl<$lifetimes> @ValueOrd for $ident<$lifetimes>"_tpl,
                        {{"lifetimes", lifetimes}, {"ident", ident}});
-    } else {
-        SplitGenerics split = split_generics(generics);
-        header = quote("#[automatically_derived] impl$impl_generics @ValueOrd for $ident$type_generics $where_clause",
+        } else {
+            SplitGenerics split = split_generics(generics);
+            quote_into(out,
+                       "#[automatically_derived] impl$impl_generics @ValueOrd for $ident$type_generics $where_clause"_tpl,
                        {{"impl_generics", split.impl_generics},
                         {"ident", ident},
                         {"type_generics", split.type_generics},
                         {"where_clause", split.where_clause}});
-    }
+        }
+    };
     // As in the Sequence derive, an OPTIONAL typed field converts inside
     // `Ok(...?)`, which clippy would flag in the user's crate.
     bool optional_conversion = false;
     for (const ValueField& field : fields) {
         optional_conversion |= !field.is_enum && field.attrs.asn1_type && field.attrs.optional;
     }
-    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]") : TokenStream{};
-    return quote(
+    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]"_tpl) : TokenStream{};
+    TokenStream out;
+    out.reserve(fields.size() * 24 + 64);
+    quote_into(out,
         "$allow $header {"
         "    fn value_cmp(&self, other: &Self) -> @Result<::core::cmp::Ordering> { $body }"
-        "}",
-        {{"allow", allow}, {"header", header}, {"body", body}});
+        "}"_tpl,
+        {{"allow", allow}, Hole::lazy("header", header), Hole::lazy("body", body)});
+    return out;
 }
 
 }  // namespace tavrin

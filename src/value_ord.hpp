@@ -25,6 +25,8 @@ struct ValueField {
     // field decides the order. A variant: the `match` arm for two values of
     // that variant.
     TokenStream to_tokens() const;
+    // The same, appended to `out`.
+    void into(TokenStream& out) const;
 };
 
 enum class ValueOrdInput { Struct, Enum };

@@ -36,16 +36,30 @@ const Token* skip_angles(const Token* p, const Token* end) {
     return nullptr;
 }
 
+// The bound inner value of a variant's arm.
+Token variant_binding() {
+    Token t;
+    t.text = "variant";
+    return t;
+}
+
 // The bound inner value `variant` converted into the runtime type of a
 // keyword. A variant with a keyword is encoded and measured as that type, as
 // it is decoded: its own type may carry another tag or repertoire, measure
 // differently (bytes against a BIT STRING), or not be encodable at all.
-TokenStream converted(Asn1Type type) { return asn1_type_encoder(type, TokenStream{make_ident("variant")}); }
+void converted_into(TokenStream& out, Asn1Type type) {
+    Token variant = variant_binding();
+    asn1_type_encoder_into(out, type, TokenRange(&variant, &variant + 1));
+}
 
 // The reference that a context-specific variant's `ContextSpecificRef` holds.
-TokenStream tagged_value(const FieldAttrs& attrs) {
-    if (!attrs.asn1_type) return TokenStream{make_ident("variant")};
-    return quote("&$converted", {{"converted", converted(*attrs.asn1_type)}});
+void tagged_value_into(TokenStream& out, const FieldAttrs& attrs) {
+    if (!attrs.asn1_type) {
+        out.push_back(variant_binding());
+        return;
+    }
+    auto converted = [&](TokenStream& out) { converted_into(out, *attrs.asn1_type); };
+    quote_into(out, "&$converted"_tpl, {Hole::lazy("converted", converted)});
 }
 
 }  // namespace
@@ -91,8 +105,17 @@ Result<TagOrPath> TagOrPath::try_from(const Variant& variant) {
 }
 
 TokenStream TagOrPath::to_tokens() const {
-    if (const Tag* t = tag()) return t->to_tokens();
-    return quote("<$path as @FixedTag>::TAG", {{"path", *path()}});
+    TokenStream out;
+    into(out);
+    return out;
+}
+
+void TagOrPath::into(TokenStream& out) const {
+    if (const Tag* t = tag()) {
+        append(out, t->to_tokens());
+    } else {
+        quote_into(out, "<$path as @FixedTag>::TAG"_tpl, {{"path", *path()}});
+    }
 }
 
 Result<ChoiceVariant> ChoiceVariant::new_(const Variant& variant, const TypeAttrs& type_attrs) {
@@ -114,41 +137,87 @@ Result<ChoiceVariant> ChoiceVariant::new_(const Variant& variant, const TypeAttr
 }
 
 TokenStream ChoiceVariant::to_decode_tokens(bool guarded) const {
-    TokenStream tag_tokens = tag.to_tokens();
-    if (guarded) tag_tokens = quote("tag if tag == $tag", {{"tag", tag_tokens}});
-    TokenStream decoder = attrs.decoder();
-    const char* arm = attrs.asn1_type ? "$tag => Ok(Self::$ident($decoder.try_into()?)),"
-                                      : "$tag => Ok(Self::$ident($decoder)),";
-    return quote(arm, {{"tag", tag_tokens}, {"ident", ident}, {"decoder", decoder}});
+    TokenStream out;
+    decode_into(out, guarded);
+    return out;
 }
 
 TokenStream ChoiceVariant::to_encode_value_tokens() const {
-    // `value_encode` converts an untagged value itself, not a tagged one.
-    TokenStream binding = attrs.context_specific ? tagged_value(attrs) : TokenStream{make_ident("variant")};
-    TokenStream encoder = attrs.value_encode(binding);
-    return quote("Self::$ident(variant) => $encoder,", {{"ident", ident}, {"encoder", encoder}});
+    TokenStream out;
+    encode_value_into(out);
+    return out;
 }
 
 TokenStream ChoiceVariant::to_value_len_tokens() const {
+    TokenStream out;
+    value_len_into(out);
+    return out;
+}
+
+TokenStream ChoiceVariant::to_tagged_tokens() const {
+    TokenStream out;
+    tagged_into(out);
+    return out;
+}
+
+void ChoiceVariant::decode_into(TokenStream& out, bool guarded) const {
+    auto tag_tokens = [&](TokenStream& out) { tag.into(out); };
+    auto pattern = [&](TokenStream& out) {
+        if (guarded) {
+            quote_into(out, "tag if tag == $tag"_tpl, {Hole::lazy("tag", tag_tokens)});
+        } else {
+            tag.into(out);
+        }
+    };
+    auto decoder = [&](TokenStream& out) { attrs.decoder_into(out); };
+    TemplateText arm = attrs.asn1_type ? "$tag => Ok(Self::$ident($decoder.try_into()?)),"_tpl
+                                       : "$tag => Ok(Self::$ident($decoder)),"_tpl;
+    quote_into(out, arm, {Hole::lazy("tag", pattern), {"ident", ident}, Hole::lazy("decoder", decoder)});
+}
+
+void ChoiceVariant::encode_value_into(TokenStream& out) const {
+    // `value_encode` converts an untagged value itself, not a tagged one.
+    auto encoder = [&](TokenStream& out) {
+        Token variant = variant_binding();
+        if (attrs.context_specific && attrs.asn1_type) {
+            TokenStream binding;
+            tagged_value_into(binding, attrs);
+            attrs.value_encode_into(out, TokenRange(binding));
+        } else {
+            attrs.value_encode_into(out, TokenRange(&variant, &variant + 1));
+        }
+    };
+    quote_into(out, "Self::$ident(variant) => $encoder,"_tpl, {{"ident", ident}, Hole::lazy("encoder", encoder)});
+}
+
+void ChoiceVariant::value_len_into(TokenStream& out) const {
     if (attrs.context_specific) {
-        return quote(
+        auto value = [&](TokenStream& out) { tagged_value_into(out, attrs); };
+        quote_into(out,
             "Self::$ident(variant) => @asn1::ContextSpecificRef {"
             "    tag_number: $number,"
             "    tag_mode: $mode,"
             "    value: $value,"
-            "}.value_len(),",
+            "}.value_len(),"_tpl,
             {{"ident", ident},
              {"number", attrs.context_specific->to_tokens()},
              {"mode", to_tokens(attrs.tag_mode)},
-             {"value", tagged_value(attrs)}});
+             Hole::lazy("value", value)});
+        return;
     }
-    TokenStream value = attrs.asn1_type ? converted(*attrs.asn1_type) : TokenStream{make_ident("variant")};
-    return quote("Self::$ident(variant) => $value.value_len(),", {{"ident", ident}, {"value", value}});
+    auto value = [&](TokenStream& out) {
+        if (attrs.asn1_type) {
+            converted_into(out, *attrs.asn1_type);
+        } else {
+            out.push_back(variant_binding());
+        }
+    };
+    quote_into(out, "Self::$ident(variant) => $value.value_len(),"_tpl, {{"ident", ident}, Hole::lazy("value", value)});
 }
 
-TokenStream ChoiceVariant::to_tagged_tokens() const {
-    TokenStream tag_tokens = tag.to_tokens();
-    return quote("Self::$ident(_) => $tag,", {{"ident", ident}, {"tag", tag_tokens}});
+void ChoiceVariant::tagged_into(TokenStream& out) const {
+    auto tag_tokens = [&](TokenStream& out) { tag.into(out); };
+    quote_into(out, "Self::$ident(_) => $tag,"_tpl, {{"ident", ident}, Hole::lazy("tag", tag_tokens)});
 }
 
 }  // namespace tavrin

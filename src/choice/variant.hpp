@@ -30,6 +30,8 @@ public:
     // The tag as an expression that also serves as a pattern:
     // `::tavrin::Tag::...` or `<{path} as ::tavrin::FixedTag>::TAG`.
     TokenStream to_tokens() const;
+    // The same, appended to `out`.
+    void into(TokenStream& out) const;
 
 private:
     std::variant<Tag, TokenStream> value_;
@@ -50,6 +52,11 @@ struct ChoiceVariant {
     TokenStream to_encode_value_tokens() const;
     TokenStream to_value_len_tokens() const;
     TokenStream to_tagged_tokens() const;
+    // The same, appended to `out`.
+    void decode_into(TokenStream& out, bool guarded = false) const;
+    void encode_value_into(TokenStream& out) const;
+    void value_len_into(TokenStream& out) const;
+    void tagged_into(TokenStream& out) const;
 };
 
 // Whether `type` (a field's type as written) is a path type, such as `Foo`,

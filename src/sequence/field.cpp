@@ -33,39 +33,45 @@ void SequenceField::decode_into(TokenStream& out, const std::optional<Token>& lo
 }
 
 TokenStream SequenceField::to_encode_tokens() const {
-    LowerFieldEncoder lower(ident);
+    TokenStream out;
+    encode_into(out);
+    return out;
+}
+
+void SequenceField::encode_into(TokenStream& out) const {
+    LowerFieldEncoder lower(out, ident);
     if (attrs.asn1_type) lower.apply_asn1_type(*attrs.asn1_type, attrs.optional);
     if (attrs.context_specific) lower.apply_context_specific(*attrs.context_specific, attrs.tag_mode, attrs.optional);
     if (attrs.default_fn) lower.apply_default(ident, *attrs.default_fn, field_type);
-    return std::move(lower).into_tokens();
 }
 
 // A SEQUENCE leaves out a component equal to its default, so one that is
 // there must differ from it.
 LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : attrs_(attrs) {}
 
-// Built when a step first needs it: a DEFAULT replaces it unseen.
-TokenStream& LowerFieldDecoder::built() {
-    if (!built_) {
-        decoder_ = attrs_.decoder(PresentDefault::Reject);
-        built_ = true;
-    }
-    return decoder_;
-}
-
-void LowerFieldDecoder::apply_asn1_type(bool optional) {
-    TokenStream& decoder = built();
-    if (optional) {
-        wrap(decoder, "decoder", "$decoder.map(TryInto::try_into).transpose()?");
-    } else {
-        wrap(decoder, "decoder", "$decoder.try_into()?");
-    }
-}
+void LowerFieldDecoder::apply_asn1_type(bool optional) { conversions_.push_back(optional); }
 
 void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
-    decoder_ = default_or_present(quote("Option::<$field_type>::decode(reader)?", {{"field_type", field_type}}),
-                                  "value", "", default_fn, PresentDefault::Reject);
-    built_ = true;
+    default_fn_ = &default_fn;
+    field_type_ = &field_type;
+    conversions_.clear();
+}
+
+void LowerFieldDecoder::write_decoder(TokenStream& out) const {
+    std::size_t start = out.size();
+    if (default_fn_ != nullptr) {
+        quote_into(out, "Option::<$field_type>::decode(reader)?"_tpl, {{"field_type", *field_type_}});
+        default_or_present_tail(out, start, "value", "", *default_fn_, PresentDefault::Reject);
+    } else {
+        attrs_.decoder_into(out, PresentDefault::Reject);
+    }
+    for (bool optional : conversions_) {
+        if (optional) {
+            wrap_tail(out, start, "decoder", "$decoder.map(TryInto::try_into).transpose()?"_tpl);
+        } else {
+            wrap_tail(out, start, "decoder", "$decoder.try_into()?"_tpl);
+        }
+    }
 }
 
 TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
@@ -75,19 +81,30 @@ TokenStream LowerFieldDecoder::into_tokens(const Token& ident) && {
 }
 
 void LowerFieldDecoder::into(TokenStream& out, const Token& ident) && {
-    quote_into(out, "let $ident = $decoder;", {{"ident", ident}, {"decoder", built()}});
+    // The most common field, in one template.
+    bool plain = !attrs_.context_specific && !attrs_.default_fn && !attrs_.asn1_type;
+    if (plain && default_fn_ == nullptr && conversions_.empty()) {
+        quote_into(out, "let $ident = reader.decode()? ;"_tpl, {{"ident", ident}});
+        return;
+    }
+    auto decoder = [&](TokenStream& out) { write_decoder(out); };
+    quote_into(out, "let $ident = $decoder;"_tpl, {{"ident", ident}, Hole::lazy("decoder", decoder)});
 }
 
-LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : encoder_(quote("self.$ident", {{"ident", ident}})) {}
+LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : LowerFieldEncoder(own_, ident) {}
+
+LowerFieldEncoder::LowerFieldEncoder(TokenStream& out, const Token& ident) : out_(out), start_(out.size()) {
+    quote_into(out_, "self.$ident"_tpl, {{"ident", ident}});
+}
 
 void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
     // The value is converted from a borrow of the field, never moved out of
     // `&self`, so that owned field types (`String`, `Vec<u8>`) work as
     // borrowed ones do.
     if (optional) {
-        wrap_asn1_type_optional_encoder(asn1_type, encoder_);
+        wrap_asn1_type_optional_encoder_tail(asn1_type, out_, start_);
     } else {
-        encoder_ = asn1_type_encoder(asn1_type, quote("&$encoder", {{"encoder", encoder_}}));
+        wrap_asn1_type_borrow_encoder_tail(asn1_type, out_, start_);
     }
     is_field_ = false;
 }
@@ -96,14 +113,15 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
     const TokenStream& number = tag_number.to_tokens();
     const TokenStream& mode = to_tokens(tag_mode);
     if (optional) {
-        wrap(encoder_, "encoder",
+        wrap_tail(out_, start_, "encoder",
              "$encoder.as_ref().map(|field| {"
              "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
-             "})",
+             "})"_tpl,
              {{"tag_number", number}, {"tag_mode", mode}});
     } else {
-        encoder_ = quote("@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }",
-                         {{"encoder", encoder_}, {"tag_number", number}, {"tag_mode", mode}});
+        wrap_tail(out_, start_, "encoder",
+                  "@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }"_tpl,
+                  {{"tag_number", number}, {"tag_mode", mode}});
     }
     is_field_ = false;
 }
@@ -111,16 +129,16 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
 void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type) {
     // The bare field is encoded in place, not moved: moving it out of
     // `&self` would only compile for `Copy` types.
-    const char* some = is_field_ ? "Some(@EncodeRef(&$encoder))" : "Some($encoder)";
-    TokenStream wrapped = quote(some, {{"encoder", encoder_}});
-    encoder_ = quote(
+    TemplateText some = is_field_ ? "Some(@EncodeRef(&$encoder))"_tpl : "Some($encoder)"_tpl;
+    wrap_tail(out_, start_, "encoder", some);
+    wrap_tail(out_, start_, "wrapped",
         "{"
         "    let default_value: $field_type = $default();"
         "    if &self.$ident == &default_value { None } else { $wrapped }"
-        "}",
-        {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}, {"wrapped", wrapped}});
+        "}"_tpl,
+        {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}});
 }
 
-TokenStream LowerFieldEncoder::into_tokens() && { return std::move(encoder_); }
+TokenStream LowerFieldEncoder::into_tokens() && { return std::move(own_); }
 
 }  // namespace tavrin

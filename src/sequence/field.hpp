@@ -2,6 +2,8 @@
 // and its encode expression.
 #pragma once
 
+#include <vector>
+
 #include "attributes.hpp"
 #include "syntax/item.hpp"
 
@@ -21,12 +23,15 @@ struct SequenceField {
     void decode_into(TokenStream& out, const std::optional<Token>& local = std::nullopt) const;
     // An expression that the runtime can measure (`encoded_len`) and write (`encode`).
     TokenStream to_encode_tokens() const;
+    // The same, appended to `out`.
+    void encode_into(TokenStream& out) const;
 };
 
-// Builds a field's decode expression, one step per setting.
+// Builds a field's decode expression, one step per setting. The steps are
+// kept and carried out where the statement is written.
 class LowerFieldDecoder {
 public:
-    // `attrs` must outlive the builder.
+    // `attrs` must outlive the builder, and so must what the steps are given.
     explicit LowerFieldDecoder(const FieldAttrs& attrs);
     void apply_asn1_type(bool optional);
     void apply_default(const TokenStream& default_fn, const TokenStream& field_type);
@@ -34,24 +39,34 @@ public:
     void into(TokenStream& out, const Token& ident) &&;
 
 private:
-    TokenStream& built();
+    void write_decoder(TokenStream& out) const;
 
     const FieldAttrs& attrs_;
-    TokenStream decoder_;
-    bool built_ = false;
+    const TokenStream* default_fn_ = nullptr;  // the last DEFAULT step replaces what came before it
+    const TokenStream* field_type_ = nullptr;
+    // The conversions after it (or after the settings' decoder): true for an
+    // OPTIONAL one. A field has at most one; more are kept in order.
+    std::vector<bool> conversions_;
 };
 
-// Builds a field's encode expression, one step per setting.
+// Builds a field's encode expression, one step per setting, in place at the
+// end of a stream: its own, or one that the caller gives.
 class LowerFieldEncoder {
 public:
     explicit LowerFieldEncoder(const Token& ident);
+    LowerFieldEncoder(TokenStream& out, const Token& ident);
+    LowerFieldEncoder(const LowerFieldEncoder&) = delete;
+    LowerFieldEncoder& operator=(const LowerFieldEncoder&) = delete;
     void apply_asn1_type(Asn1Type asn1_type, bool optional);
     void apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional);
     void apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type);
+    // The expression, when the builder wrote into its own stream.
     TokenStream into_tokens() &&;
 
 private:
-    TokenStream encoder_;
+    TokenStream own_;
+    TokenStream& out_;
+    std::size_t start_;
     bool is_field_ = true;  // still the bare `self.{ident}`
 };
 

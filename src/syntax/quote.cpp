@@ -13,18 +13,20 @@
 namespace tavrin {
 namespace {
 
-// A template lexed once: runs of its own tokens, runtime paths already
-// spelled out as tokens, and the holes between them.
+// A template lexed once, as segments: a run of its own tokens (runtime
+// paths already spelled out as tokens), then the hole that follows it, if
+// any. One shape for every step keeps the expansion loop free of
+// unpredictable branches.
 struct Template {
-    enum class Kind : std::uint8_t { Tokens, Path, Hole };
-    struct Piece {
-        Kind kind;
-        std::uint32_t begin = 0, end = 0;  // Tokens and Path: the range in `tokens`
-        Text name;                         // Hole
+    struct Segment {
+        std::uint32_t begin = 0, end = 0;  // the run, in `tokens`
+        bool unglue_before = false;        // the run starts with a path right after a hole or at the start
+        bool has_hole = false;
+        Text hole;
     };
     std::string text;  // what it was made from
     TokenStream tokens;
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
 };
 
 // `::a::b` or `a::b` as tokens.
@@ -53,30 +55,38 @@ std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
     const TokenStream& t = lexed.tokens;
     TokenStream& own = tpl->tokens;
     own.reserve(t.size());
-    auto piece = [&](Template::Kind kind, std::size_t begin) {
-        tpl->pieces.push_back({kind, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(own.size()), {}});
-    };
-    std::size_t run = 0;  // start of the current run of the template's own tokens
+    Template::Segment segment;  // the one being filled
     for (std::size_t i = 0; i < t.size(); ++i) {
         bool named = i + 1 < t.size() && t[i + 1].kind == TokenKind::Ident;
-        if (named && (t[i].is_punct('$') || t[i].is_punct('@'))) {
-            if (run != own.size()) piece(Template::Kind::Tokens, run);
-            if (t[i].is_punct('$')) {
-                tpl->pieces.push_back({Template::Kind::Hole, 0, 0, t[i + 1].text});
+        if (named && t[i].is_punct('@')) {
+            std::optional<std::string> path = runtime_path(t[i + 1].text);
+            if (!path) throw InvariantError("not a runtime name: `" + t[i + 1].text + "`");
+            // After the template's own tokens, the punctuation before the
+            // path is unglued now rather than on each use.
+            if (own.size() != segment.begin) {
+                Token& before = own.back();
+                if (before.kind == TokenKind::Punct && !before.is_punct('\'')) before.joint = false;
             } else {
-                std::optional<std::string> path = runtime_path(t[i + 1].text);
-                if (!path) throw InvariantError("not a runtime name: `" + t[i + 1].text + "`");
-                std::size_t begin = own.size();
-                append_path(own, *path);
-                piece(Template::Kind::Path, begin);
+                segment.unglue_before = true;
             }
-            run = own.size();
+            append_path(own, *path);
+            ++i;
+            continue;
+        }
+        if (named && t[i].is_punct('$')) {
+            segment.end = static_cast<std::uint32_t>(own.size());
+            segment.has_hole = true;
+            segment.hole = t[i + 1].text;
+            tpl->segments.push_back(segment);
+            segment = Template::Segment();
+            segment.begin = static_cast<std::uint32_t>(own.size());
             ++i;
             continue;
         }
         own.push_back(t[i]);
     }
-    if (run != own.size()) piece(Template::Kind::Tokens, run);
+    segment.end = static_cast<std::uint32_t>(own.size());
+    if (segment.end != segment.begin) tpl->segments.push_back(segment);
     return tpl;
 }
 
@@ -88,31 +98,38 @@ bool same_text(const Template& tpl, std::string_view text) {
     return tpl.text.size() == text.size() && std::memcmp(tpl.text.data(), text.data(), text.size()) == 0;
 }
 
-const Template& cached(std::string_view text, std::unique_ptr<Template>& uncached) {
+// `known`: the text is a literal, the same wherever its address and length
+// are.
+const Template& cached(std::string_view text, bool known, std::unique_ptr<Template>& uncached) {
     // In front of the map, one slot per address hash: most quotes find their
     // template there without the map's division and bucket walk.
     static constexpr std::size_t kRecentBits = 9;
     struct Recent {
         const char* text;
+        std::size_t size;  // of the template's text, so that a literal's hit reads only the slot
         const Template* tpl;
     };
     static thread_local Recent recent[std::size_t{1} << kRecentBits];
     auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text.data()));
     Recent& slot = recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
-    if (slot.text == text.data() && same_text(*slot.tpl, text)) return *slot.tpl;
+    auto same = [&](const Template& tpl) { return known ? tpl.text.size() == text.size() : same_text(tpl, text); };
+    if (slot.tpl != nullptr && slot.text == text.data() && slot.size == text.size() &&
+        (known || same_text(*slot.tpl, text))) {
+        return *slot.tpl;
+    }
 
     static constexpr std::size_t kMaxEntries = 4096;
     static thread_local std::unordered_map<const char*, std::unique_ptr<Template>> cache;
     auto found = cache.find(text.data());
     if (found != cache.end()) {
-        if (same_text(*found->second, text)) {
-            slot = {text.data(), found->second.get()};
+        if (same(*found->second) || same_text(*found->second, text)) {
+            slot = {text.data(), text.size(), found->second.get()};
             return *found->second;
         }
     } else if (cache.size() < kMaxEntries) {
         std::unique_ptr<Template>& entry = cache[text.data()];
         entry = compile(text, TextMode::View);
-        slot = {text.data(), entry.get()};
+        slot = {text.data(), text.size(), entry.get()};
         return *entry;
     }
     uncached = compile(text, TextMode::Interned);
@@ -134,70 +151,73 @@ void copy_into(TokenStream& out, const Token* begin, const Token* end) {
     for (const Token* t = begin; t != end; ++t) out.push_back(*t);
 }
 
-void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin, const Hole* holes_end) {
-    std::size_t size = out.size() + tpl.tokens.size();
+void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin, const Hole* holes_end,
+                 const Hole* last = nullptr) {
+    std::size_t size = out.size() + tpl.tokens.size() + (last != nullptr ? last->tokens.size() : 0);
     for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
     // Grows geometrically: emitters quote into one stream many times.
     if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
 }
 
-// The template's pieces from `first` on, appended to `out`.
+// The template's segments from `first` on, appended to `out`.
+// `last`, when given, is the last hole, after those of the list.
 void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, const Hole* holes_begin,
-                   const Hole* holes_end) {
+                   const Hole* holes_end, const Hole* last = nullptr) {
     const Token* own = tpl.tokens.data();
-    for (std::size_t i = first; i < tpl.pieces.size(); ++i) {
-        const Template::Piece& piece = tpl.pieces[i];
-        switch (piece.kind) {
-            case Template::Kind::Path:
-                unglue_last(out);
-                [[fallthrough]];
-            case Template::Kind::Tokens:
-                copy_into(out, own + piece.begin, own + piece.end);
-                break;
-            case Template::Kind::Hole: {
-                // The last hole of the name.
-                const Hole* hole = nullptr;
-                for (const Hole* h = holes_end; h != holes_begin;) {
-                    --h;
-                    if (h->name.size() == piece.name.size() && h->name[0] == piece.name[0] && h->name == piece.name) {
-                        hole = h;
-                        break;
-                    }
-                }
-                if (hole == nullptr) throw InvariantError("template names no hole `" + piece.name + "`");
-                unglue_last(out);
-                if (hole->emit != nullptr) {
-                    hole->emit(out, hole->context);
-                } else {
-                    copy_into(out, hole->tokens.begin, hole->tokens.end);
-                }
-                unglue_last(out);  // the hole's last token was joint to what followed it in the input
+    for (std::size_t i = first; i < tpl.segments.size(); ++i) {
+        const Template::Segment& segment = tpl.segments[i];
+        if (segment.unglue_before) unglue_last(out);
+        copy_into(out, own + segment.begin, own + segment.end);
+        if (!segment.has_hole) continue;
+        // The last hole of the name.
+        const Text& name = segment.hole;
+        const Hole* hole = last != nullptr && last->name == name ? last : nullptr;
+        for (const Hole* h = holes_end; hole == nullptr && h != holes_begin;) {
+            --h;
+            if (h->name.size() == name.size() && h->name[0] == name[0] && h->name == name) {
+                hole = h;
                 break;
             }
         }
+        if (hole == nullptr) throw InvariantError("template names no hole `" + name + "`");
+        unglue_last(out);
+        if (hole->emit != nullptr) {
+            hole->emit(out, hole->context);
+        } else {
+            copy_into(out, hole->tokens.begin, hole->tokens.end);
+        }
+        unglue_last(out);  // the hole's last token was joint to what followed it in the input
     }
 }
 
-void expand(TokenStream& out, std::string_view text, const Hole* holes_begin, const Hole* holes_end) {
+void expand(TokenStream& out, std::string_view text, bool known, const Hole* holes_begin, const Hole* holes_end) {
     std::unique_ptr<Template> uncached;
-    const Template& tpl = cached(text, uncached);
+    const Template& tpl = cached(text, known, uncached);
     reserve_for(out, tpl, holes_begin, holes_end);
     expand_pieces(out, tpl, 0, holes_begin, holes_end);
 }
 
-}  // namespace
+// Whether the template starts with its one hole `name`: wrapping then
+// appends what follows the hole.
+bool leads_with(const Template& tpl, std::string_view name) {
+    if (tpl.segments.empty()) return false;
+    const Template::Segment& head = tpl.segments.front();
+    if (head.begin != head.end || head.unglue_before || !head.has_hole || head.hole != name) return false;
+    for (std::size_t i = 1; i < tpl.segments.size(); ++i) {
+        if (tpl.segments[i].has_hole && tpl.segments[i].hole == name) return false;
+    }
+    return true;
+}
 
-void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes) {
+void wrap_expr(TokenStream& expr, std::string_view name, std::string_view text, bool known,
+               std::initializer_list<Hole> holes) {
     std::unique_ptr<Template> uncached;
-    const Template& tpl = cached(text, uncached);
-    auto names = [&](const Template::Piece& p) { return p.kind == Template::Kind::Hole && p.name == name; };
-    bool leads = !tpl.pieces.empty() && names(tpl.pieces.front());
-    for (std::size_t i = 1; leads && i < tpl.pieces.size(); ++i) leads = !names(tpl.pieces[i]);
-    if (!leads) {
-        std::vector<Hole> all(holes);
-        all.emplace_back(name, expr);
+    const Template& tpl = cached(text, known, uncached);
+    if (!leads_with(tpl, name)) {
+        Hole wrapped(name, expr);
         TokenStream out;
-        expand(out, text, all.data(), all.data() + all.size());
+        reserve_for(out, tpl, holes.begin(), holes.end(), &wrapped);
+        expand_pieces(out, tpl, 0, holes.begin(), holes.end(), &wrapped);
         expr = std::move(out);
         return;
     }
@@ -207,15 +227,72 @@ void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::
     expand_pieces(expr, tpl, 1, holes.begin(), holes.end());
 }
 
+}  // namespace
+
+void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, TemplateText text,
+               std::initializer_list<Hole> holes) {
+    std::unique_ptr<Template> uncached;
+    const Template& tpl = cached(text.text(), true, uncached);
+    // What comes before the expression is left as it is, as when the
+    // expression is wrapped apart and then appended.
+    bool joint_before = start > 0 && out[start - 1].joint;
+    if (leads_with(tpl, name)) {
+        reserve_for(out, tpl, holes.begin(), holes.end());
+        if (out.size() > start) unglue_last(out);
+        expand_pieces(out, tpl, 1, holes.begin(), holes.end());
+    } else {
+        // The expression moves into the hole: a short one through the stack.
+        static constexpr std::size_t kShort = 32;
+        Token buffer[kShort];
+        TokenStream heap;
+        std::size_t size = out.size() - start;
+        TokenRange expr;
+        if (size <= kShort) {
+            std::copy(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), buffer);
+            expr = TokenRange(buffer, buffer + size);
+        } else {
+            heap.assign(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+            expr = TokenRange(heap);
+        }
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+        Hole wrapped(name, expr);
+        reserve_for(out, tpl, holes.begin(), holes.end(), &wrapped);
+        expand_pieces(out, tpl, 0, holes.begin(), holes.end(), &wrapped);
+    }
+    if (start > 0) out[start - 1].joint = joint_before;
+}
+
+void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes) {
+    wrap_expr(expr, name, text, false, holes);
+}
+
+void wrap(TokenStream& expr, std::string_view name, TemplateText text, std::initializer_list<Hole> holes) {
+    wrap_expr(expr, name, text.text(), true, holes);
+}
+
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes) {
-    expand(out, text, holes.begin(), holes.end());
+    expand(out, text, false, holes.begin(), holes.end());
 }
 
 void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>& holes) {
-    expand(out, text, holes.data(), holes.data() + holes.size());
+    expand(out, text, false, holes.data(), holes.data() + holes.size());
+}
+
+void quote_into(TokenStream& out, TemplateText text, std::initializer_list<Hole> holes) {
+    expand(out, text.text(), true, holes.begin(), holes.end());
+}
+
+void quote_into(TokenStream& out, TemplateText text, const std::vector<Hole>& holes) {
+    expand(out, text.text(), true, holes.data(), holes.data() + holes.size());
 }
 
 TokenStream quote(std::string_view text, std::initializer_list<Hole> holes) {
+    TokenStream out;
+    quote_into(out, text, holes);
+    return out;
+}
+
+TokenStream quote(TemplateText text, std::initializer_list<Hole> holes) {
     TokenStream out;
     quote_into(out, text, holes);
     return out;

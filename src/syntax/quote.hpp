@@ -3,6 +3,7 @@
 // `@Name` names an item of the runtime library (see runtime_names.hpp).
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,24 @@ struct Hole {
     }
 };
 
+// A template written as a string literal, `"..."_tpl`. A literal's storage
+// is static and never changes, so the template cache knows it by its address
+// and length alone; any other text is compared with the cached one on every
+// call. Only the literal operator makes one.
+class TemplateText {
+public:
+    std::string_view text() const { return {data_, size_}; }
+
+private:
+    constexpr TemplateText(const char* data, std::size_t size) : data_(data), size_(size) {}
+    friend constexpr TemplateText operator""_tpl(const char* data, std::size_t size);
+
+    const char* data_;
+    std::size_t size_;
+};
+
+constexpr TemplateText operator""_tpl(const char* data, std::size_t size) { return TemplateText(data, size); }
+
 // Lexes `text` (its tokens get the call-site span) and replaces each `$name`
 // by the tokens of the hole of that name, which keep their own spans. A
 // template that does not lex or names an unknown hole is a bug of the core
@@ -51,6 +70,19 @@ void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>
 // with its one `$name`, what it adds is appended to `expr`, whose own tokens
 // are not copied: emitters wrap an expression step by step.
 void wrap(TokenStream& expr, std::string_view name, std::string_view text, std::initializer_list<Hole> holes = {});
+
+// `wrap` of the expression that `out` holds from index `start` on, in
+// place: the result is what wrapping that expression in a stream of its own
+// and appending it would give. Lets emitters build a piece step by step
+// where it goes.
+void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, TemplateText text,
+               std::initializer_list<Hole> holes = {});
+
+// The same for templates written as literals.
+TokenStream quote(TemplateText text, std::initializer_list<Hole> holes = {});
+void quote_into(TokenStream& out, TemplateText text, std::initializer_list<Hole> holes = {});
+void quote_into(TokenStream& out, TemplateText text, const std::vector<Hole>& holes);
+void wrap(TokenStream& expr, std::string_view name, TemplateText text, std::initializer_list<Hole> holes = {});
 
 // The pieces joined by `separator` (one punctuation character), with none
 // after the last.

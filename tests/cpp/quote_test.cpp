@@ -107,6 +107,48 @@ TEST(Quote, LazyHolesAndWrappingInPlaceMatchSplicing) {
     }
 }
 
+// Wrapping the end of a stream in place gives what wrapping a copy of it and
+// appending gives; what comes before it (here a joint `+`) is left as it is,
+// and a long expression (past the short buffer) is moved as a short one is.
+TEST(Quote, WrappingTheTailOfAStreamMatchesAppending) {
+    Source src("a +=");
+    TokenStream prefix(src.tokens().begin(), src.tokens().end() - 1);
+    ASSERT_TRUE(prefix.back().joint);
+    Source ty_src("Option<u8>,");
+    TokenStream ty(ty_src.tokens().begin(), ty_src.tokens().end() - 1);
+    TokenStream long_expr;
+    for (int i = 0; i < 20; ++i) append(long_expr, ty);
+    TokenStream f = test::tokens_of("f");
+    const TemplateText wrappers[] = {"$e.map(|v| v.into())>"_tpl, "$e"_tpl, "$e == $f"_tpl, "Some($e)"_tpl,
+                                     "@Tag $e"_tpl, "$f$e"_tpl, "$e.or($e)"_tpl};
+    for (const TokenStream* expr : {&ty, &long_expr, &f}) {
+        for (TemplateText wrapper : wrappers) {
+            SCOPED_TRACE(std::string(wrapper.text()) + " of " + to_string(*expr));
+            TokenStream out = prefix;
+            append(out, *expr);
+            wrap_tail(out, prefix.size(), "e", wrapper, {{"f", f}});
+            TokenStream expected = prefix;
+            append(expected, quote(wrapper, {{"e", *expr}, {"f", f}}));
+            EXPECT_TRUE(identical(out, expected)) << to_string(out);
+        }
+    }
+}
+
+// A literal's template is found by the literal's address and length; a text
+// that only shares its address is no hit, whichever of the two came first.
+TEST(Quote, LiteralTemplatesAreKnownByAddressAndLength) {
+    std::thread([] {
+        constexpr TemplateText literal = "a + b"_tpl;
+        std::string_view head = literal.text().substr(0, 1);
+        EXPECT_TRUE(same_tokens(quote(head), "a"));
+        EXPECT_TRUE(same_tokens(quote(literal), "a + b"));
+        EXPECT_TRUE(same_tokens(quote(head), "a"));
+        EXPECT_TRUE(same_tokens(quote(literal.text()), "a + b"));
+    }).join();
+    // A view of no storage at all matches no empty slot of the cache.
+    std::thread([] { EXPECT_TRUE(quote(std::string_view()).empty()); }).join();
+}
+
 // Once the cache of templates is full, a template is used once and dropped:
 // the tokens made from it must not view its text.
 TEST(Quote, TokensOfAnUncachedTemplateOutliveIt) {
