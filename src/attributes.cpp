@@ -31,7 +31,7 @@ Error fail_at(const Token* p, const Token* end, const std::string& expected) {
 }
 
 // `<...>` at `*p`, balanced; the arguments of a path segment.
-Status read_generic_args(const Token** pos, const Token* end, TokenStream& out) {
+Status read_generic_args(const Token** pos, const Token* end) {
     const Token* p = *pos;
     long depth = 0;
     const Token* prev = nullptr;
@@ -54,7 +54,6 @@ Status read_generic_args(const Token** pos, const Token* end, TokenStream& out) 
                 return error_at(*q, "unexpected token");
             }
         }
-        append(out, p, next);
         prev = p;
         p = next;
     } while (depth > 0);
@@ -62,11 +61,24 @@ Status read_generic_args(const Token** pos, const Token* end, TokenStream& out) 
     return ok_status();
 }
 
-std::optional<Literal> string_value(const Token& t) {
+// The value of a string literal token: a view of its body when it holds no
+// escape, else its decoded value interned. Nothing when `t` is no string
+// literal.
+std::optional<std::string_view> string_value(const Token& t) {
     if (t.kind != TokenKind::Literal) return std::nullopt;
+    std::string_view value, suffix;
+    if (plain_string_literal(t.text, &value, &suffix)) return value;
     std::optional<Literal> lit = parse_literal(t.text);
     if (!lit || lit->kind != LiteralKind::Str) return std::nullopt;
-    return lit;
+    return std::string_view(intern(lit->value));
+}
+
+// The suffix of a string literal that `string_value` has read.
+std::string literal_suffix(const Token& t) {
+    std::string_view value, suffix;
+    if (plain_string_literal(t.text, &value, &suffix)) return std::string(suffix);
+    std::optional<Literal> lit = parse_literal(t.text);
+    return lit ? lit->suffix : std::string();
 }
 
 Error duplicate(const AttrNameValue& pair, std::string_view key) {
@@ -95,9 +107,10 @@ Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
     auto fail = [&](const std::string& reason) {
         return error_at(pair.value, "error parsing ASN.1 `default` attribute: " + reason);
     };
-    std::optional<Literal> lit = parse_literal(pair.value.text);
-    if (lit && !lit->suffix.empty()) return fail("unexpected suffix `" + lit->suffix + "` on string literal");
-    LexResult lexed = lex(pair.value_string, pair.value.span);
+    std::string suffix = literal_suffix(pair.value);
+    if (!suffix.empty()) return fail("unexpected suffix `" + suffix + "` on string literal");
+    // The value is in the input or interned: the tokens may view it.
+    LexResult lexed = lex(pair.value_string, pair.value.span, SpanMode::Same, TextMode::View);
     if (!lexed.ok) return fail(lexed.message);
     // Our lexer finds token boundaries only; what the compiler would refuse
     // to take back must be refused here, or rebuilding the output fails.
@@ -114,56 +127,52 @@ Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
     }
     const Token* p = lexed.tokens.data();
     const Token* end = p + lexed.tokens.size();
-    Result<TokenStream> path = parse_path(&p, end);
+    Result<TokenRange> path = parse_path(&p, end);
     if (!path) return fail(path.error().message);
     if (p != end) return fail("unexpected token");
-    return path;
+    return std::move(lexed.tokens);  // the path is all of it
 }
 
 }  // namespace
 
-Result<TokenStream> parse_path(const Token** pos, const Token* end) {
-    const Token* p = *pos;
-    TokenStream out;
+Result<TokenRange> parse_path(const Token** pos, const Token* end) {
+    const Token* first = *pos;
+    const Token* p = first;
     auto stop = [&](Error e) {
         *pos = p;
         return e;
     };
-    if (is_path_sep(p, end)) {
-        append(out, p, p + 2);
-        p += 2;
-    }
+    if (is_path_sep(p, end)) p += 2;
     while (true) {
         if (p == end || p->kind != TokenKind::Ident || p->text == "_") return stop(fail_at(p, end, "identifier"));
         if (is_keyword(p->text)) return stop(error_at(*p, "expected identifier, found keyword `" + p->text + "`"));
-        out.push_back(*p++);
+        ++p;
         const Token* args = p;
         if (is_path_sep(p, end) && p + 2 != end && (p + 2)->is_punct('<')) args = p + 2;
         if (args != end && args->is_punct('<')) {
-            append(out, p, args);
             p = args;
-            Status s = read_generic_args(&p, end, out);
+            Status s = read_generic_args(&p, end);
             if (!s) return stop(s.error());
         }
         if (!is_path_sep(p, end)) break;
-        append(out, p, p + 2);
         p += 2;
     }
     *pos = p;
-    return out;
+    return TokenRange(first, p);
 }
 
-bool AttrNameValue::is(std::string_view key) const { return name.size() == 1 && name[0].is_ident(key); }
+bool AttrNameValue::is(std::string_view key) const { return name.size() == 1 && name.begin->is_ident(key); }
 
 Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) {
     AttrNameValue pair;
     const Token* p = *pos;
-    Result<TokenStream> path = parse_path(&p, end);
+    Result<TokenRange> path = parse_path(&p, end);
     if (path) {
-        pair.name = std::move(path).value();
+        pair.name = path.value();
     } else if (p != end && p->is_ident("type")) {
         // `type` is no path, but it is a key: read it where the path stopped.
-        pair.name.push_back(*p++);
+        pair.name = TokenRange(p, p + 1);
+        ++p;
     } else {
         return path.error();
     }
@@ -174,10 +183,10 @@ Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) 
     const Token* lit = p;
     const Token* next = skip_tree(p, end);
     if (p->is_open(Delim::None) && next - p == 3) lit = p + 1;
-    std::optional<Literal> value = string_value(*lit);
+    std::optional<std::string_view> value = string_value(*lit);
     if (!value) return error_at(*lit, "expected string literal");
     pair.value = *lit;
-    pair.value_string = std::move(value->value);
+    pair.value_string = *value;
     *pos = next;
     return pair;
 }
@@ -192,8 +201,8 @@ Status parse_pairs(const Attribute& attribute, std::vector<AttrNameValue>& pairs
     if (attribute.style == AttrStyle::NameValue) {
         return error_over(attribute.range(), "expected parentheses: #[asn1(...)]");
     }
-    const Token* p = attribute.args.data();
-    const Token* end = p + attribute.args.size();
+    const Token* p = attribute.args.begin;
+    const Token* end = attribute.args.end;
     while (p != end) {
         TVR_ASSIGN(AttrNameValue pair, AttrNameValue::parse(&p, end));
         pairs.push_back(std::move(pair));
@@ -258,7 +267,7 @@ Result<std::optional<bool>> AttrNameValue::parse_bool(std::string_view key) cons
 
 std::optional<std::string> AttrNameValue::parse_string(std::string_view key) const {
     if (!is(key)) return std::nullopt;
-    return value_string;
+    return std::string(value_string);
 }
 
 Result<TypeAttrs> TypeAttrs::parse(const std::vector<Attribute>& attributes) {

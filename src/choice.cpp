@@ -30,7 +30,7 @@ TokenStream DeriveChoice::to_tokens() const {
         if (p.kind != GenericKind::Lifetime) collect_user_idents(TokenRange(p.name), params);
     }
     auto depends_on_params = [&](const ChoiceVariant& variant) {
-        const TokenStream* path = variant.tag.path();
+        const TokenRange* path = variant.tag.path();
         if (path == nullptr || params.empty()) return false;
         NameSet names;
         collect_user_idents(TokenRange(*path), names);

@@ -6,7 +6,7 @@
 namespace tavrin {
 
 Result<ValueField> ValueField::new_struct(const Field& field, const TypeAttrs& type_attrs) {
-    if (!field.ident) return error_over(TokenRange(field.tokens), "tuple structs are not supported");
+    if (!field.ident) return error_over(field.tokens, "tuple structs are not supported");
     TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(field.attrs, type_attrs));
     return ValueField{*field.ident, std::move(attrs), false};
 }

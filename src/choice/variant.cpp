@@ -84,8 +84,8 @@ TokenRange path_type(TokenRange type) {
 
 Result<TagOrPath> TagOrPath::try_from(const Variant& variant) {
     if (variant.fields.style == FieldsStyle::Unnamed && variant.fields.fields.size() == 1) {
-        TokenRange path = path_type(TokenRange(variant.fields.fields.front().ty));
-        if (!path.empty()) return TagOrPath(path.to_stream());
+        TokenRange path = path_type(variant.fields.fields.front().ty);
+        if (!path.empty()) return TagOrPath(path);
     }
     return error_at(variant.ident, "no #[asn1(type=...)] specified for enum variant");
 }

@@ -6,7 +6,7 @@ namespace tavrin {
 
 Result<SequenceField> SequenceField::new_(const Field& field, const TypeAttrs& type_attrs) {
     if (!field.ident) {
-        return error_over(TokenRange(field.tokens), "no name on struct field i.e. tuple structs unsupported");
+        return error_over(field.tokens, "no name on struct field i.e. tuple structs unsupported");
     }
     TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(field.attrs, type_attrs));
     if (attrs.asn1_type && attrs.default_fn) {
@@ -62,7 +62,7 @@ void LowerFieldDecoder::apply_asn1_type(bool optional) {
     }
 }
 
-void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
+void LowerFieldDecoder::apply_default(const TokenStream& default_fn, TokenRange field_type) {
     decoder_ = default_or_present(quote("Option::<$field_type>::decode(reader)?", {{"field_type", field_type}}),
                                   "value", "", default_fn, PresentDefault::Reject);
     built_ = true;
@@ -108,7 +108,7 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
     is_field_ = false;
 }
 
-void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type) {
+void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, TokenRange field_type) {
     // The bare field is encoded in place, not moved: moving it out of
     // `&self` would only compile for `Copy` types.
     const char* some = is_field_ ? "Some(@EncodeRef(&$encoder))" : "Some($encoder)";

@@ -10,7 +10,7 @@ namespace tavrin {
 struct SequenceField {
     Token ident;
     FieldAttrs attrs;
-    TokenStream field_type;
+    TokenRange field_type;  // views the input, as the item does
 
     static Result<SequenceField> new_(const Field& field, const TypeAttrs& type_attrs);
 
@@ -29,7 +29,7 @@ public:
     // `attrs` must outlive the builder.
     explicit LowerFieldDecoder(const FieldAttrs& attrs);
     void apply_asn1_type(bool optional);
-    void apply_default(const TokenStream& default_fn, const TokenStream& field_type);
+    void apply_default(const TokenStream& default_fn, TokenRange field_type);
     TokenStream into_tokens(const Token& ident) &&;
     void into(TokenStream& out, const Token& ident) &&;
 
@@ -47,7 +47,7 @@ public:
     explicit LowerFieldEncoder(const Token& ident);
     void apply_asn1_type(Asn1Type asn1_type, bool optional);
     void apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional);
-    void apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type);
+    void apply_default(const Token& ident, const TokenStream& default_fn, TokenRange field_type);
     TokenStream into_tokens() &&;
 
 private:

@@ -65,7 +65,7 @@ bool is_arrow_gt(const Token* prev, const Token& t) {
 // decides on each candidate; groups are taken whole. When `angles` is false,
 // `<` and `>` are ordinary tokens (expressions).
 template <typename Stop>
-TokenStream read_run(Cursor& c, bool angles, Stop stop) {
+TokenRange read_run(Cursor& c, bool angles, Stop stop) {
     const Token* first = c.pos();
     long depth = 0;
     const Token* prev = nullptr;
@@ -77,8 +77,8 @@ TokenStream read_run(Cursor& c, bool angles, Stop stop) {
         prev = c.pos();
         c.take_tree();
     }
-    // The trees taken lie one after the other: copied at once.
-    return TokenStream(first, c.pos());
+    // The trees taken lie one after the other.
+    return TokenRange(first, c.pos());
 }
 
 bool is_restricted_vis(Cursor c) {
@@ -94,32 +94,25 @@ bool is_restricted_vis(Cursor c) {
     return false;
 }
 
-TokenStream parse_visibility(Cursor& c) {
-    TokenStream out;
+TokenRange parse_visibility(Cursor& c) {
+    const Token* first = c.pos();
     if (c.peek_ident("pub")) {
-        append(out, c.pos(), c.pos() + 1);
         c.take();
-        if (is_restricted_vis(c)) {
-            TokenRange g = c.take_tree();
-            append(out, g.begin, g.end);
-        }
-        return out;
+        if (is_restricted_vis(c)) c.take_tree();
+        return TokenRange(first, c.pos());
     }
     if (c.peek_ident("crate") && !(c.peek_at(1) && c.peek_at(1)->is_punct(':'))) {
-        out.push_back(c.take());
-        return out;
+        c.take();
+        return TokenRange(first, c.pos());
     }
     // A visibility handed over from a `macro_rules!` fragment arrives in an
     // invisible group: empty, or starting with `pub`.
     if (c.peek_open(Delim::None)) {
         Cursor probe = c;
         Cursor inner = probe.enter();
-        if (inner.at_end() || inner.peek_ident("pub")) {
-            TokenRange g = c.take_tree();
-            append(out, g.begin, g.end);
-        }
+        if (inner.at_end() || inner.peek_ident("pub")) return c.take_tree();
     }
-    return out;
+    return TokenRange(first, first);
 }
 
 Result<std::vector<Attribute>> parse_outer_attributes(Cursor& c) {
@@ -190,7 +183,7 @@ Result<Generics> parse_generics(Cursor& c) {
         while (c.peek_punct('#')) {
             const Token* pos = c.pos();
             TVR_ASSIGN(Attribute attr, parse_attribute(&pos, c.end()));
-            append(p.attrs, attr.tokens);
+            append(p.attrs, attr.tokens.begin, attr.tokens.end);
             while (c.pos() != pos) c.take_tree();
         }
         if (peek_lifetime(c)) {
@@ -198,7 +191,7 @@ Result<Generics> parse_generics(Cursor& c) {
             TVR_ASSIGN(p.name, parse_lifetime(c));
             if (c.peek_punct(':')) {
                 p.colon.push_back(c.take());
-                p.bounds = read_run(c, true, at_param_end);
+                p.bounds = read_run(c, true, at_param_end).to_stream();
             }
         } else if (c.peek_ident("const")) {
             p.kind = GenericKind::Const;
@@ -209,11 +202,11 @@ Result<Generics> parse_generics(Cursor& c) {
             p.colon.push_back(c.take());
             p.bounds = read_run(c, true, [](const Token& t, const Token* prev) {
                 return at_param_end(t, prev) || t.is_punct('=');
-            });
+            }).to_stream();
             if (p.bounds.empty()) return c.error("expected type");
             if (c.peek_punct('=')) {
                 c.take();
-                p.default_value = read_run(c, true, at_param_end);
+                p.default_value = read_run(c, true, at_param_end).to_stream();
             }
         } else {
             p.kind = GenericKind::Type;
@@ -225,11 +218,11 @@ Result<Generics> parse_generics(Cursor& c) {
                 // what follows (`T: Copy=<X as Y>::Z`).
                 p.bounds = read_run(c, true, [](const Token& t, const Token* prev) {
                     return at_param_end(t, prev) || t.is_punct('=');
-                });
+                }).to_stream();
             }
             if (c.peek_punct('=')) {
                 c.take();
-                p.default_value = read_run(c, true, at_param_end);
+                p.default_value = read_run(c, true, at_param_end).to_stream();
             }
         }
         if (c.peek_punct(',')) {
@@ -248,7 +241,7 @@ void parse_where(Cursor& c, Generics& g) {
     g.where_kw = c.take();
     g.where_predicates = read_run(c, true, [](const Token& t, const Token*) {
         return t.is_open(Delim::Brace) || t.is_punct(';');
-    });
+    }).to_stream();
 }
 
 Result<Field> parse_field(Cursor& c, bool named) {
@@ -264,7 +257,7 @@ Result<Field> parse_field(Cursor& c, bool named) {
     }
     f.ty = read_run(c, true, [](const Token& t, const Token*) { return t.is_punct(','); });
     if (f.ty.empty()) return c.error("expected type");
-    f.tokens.assign(first, c.pos());
+    f.tokens = TokenRange(first, c.pos());
     return f;
 }
 
@@ -298,11 +291,11 @@ Result<std::vector<Variant>> parse_variants(Cursor& c) {
         }
         if (inner.peek_punct('=')) {
             inner.take();
-            TokenStream expr = read_run(inner, false, [](const Token& t, const Token*) { return t.is_punct(','); });
+            TokenRange expr = read_run(inner, false, [](const Token& t, const Token*) { return t.is_punct(','); });
             if (expr.empty()) return inner.error("expected expression");
-            v.discriminant = std::move(expr);
+            v.discriminant = expr;
         }
-        v.tokens.assign(first, inner.pos());
+        v.tokens = TokenRange(first, inner.pos());
         variants.push_back(std::move(v));
         if (inner.at_end()) break;
         if (!inner.peek_punct(',')) return inner.error("expected `,`");
@@ -313,7 +306,7 @@ Result<std::vector<Variant>> parse_variants(Cursor& c) {
 
 }  // namespace
 
-bool Attribute::path_is(std::string_view name) const { return path.size() == 1 && path[0].is_ident(name); }
+bool Attribute::path_is(std::string_view name) const { return path.size() == 1 && path.begin->is_ident(name); }
 
 const GenericParam* Generics::first_lifetime() const {
     for (const GenericParam& p : params)
@@ -343,40 +336,40 @@ Result<Attribute> parse_attribute(const Token** pos, const Token* end) {
         probe.take_tree();
         if (probe.at_end()) body = body.enter();
     }
+    // The path's tokens lie one after the other.
+    const Token* path = body.pos();
     if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
-        attr.path.push_back(body.take());
-        attr.path.push_back(body.take());
+        body.take();
+        body.take();
     }
     while (true) {
         if (body.at_end() || body.peek().kind != TokenKind::Ident) return body.error("expected identifier");
-        attr.path.push_back(body.take());
+        body.take();
         if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
-            attr.path.push_back(body.take());
-            attr.path.push_back(body.take());
+            body.take();
+            body.take();
             continue;
         }
         break;
     }
+    attr.path = TokenRange(path, body.pos());
     if (body.at_end()) {
         attr.style = AttrStyle::Path;
     } else if (body.peek_punct('=')) {
         attr.style = AttrStyle::NameValue;
         body.take();
-        while (!body.at_end()) {
-            TokenRange t = body.take_tree();
-            append(attr.args, t.begin, t.end);
-        }
+        attr.args = TokenRange(body.pos(), body.end());
     } else if (body.peek().is_open()) {
         attr.style = AttrStyle::List;
         attr.delim = body.peek().delim;
         attr.args_end = body.close_span_of_current();
         Cursor args = body.enter();
-        append(attr.args, args.pos(), args.end());
+        attr.args = TokenRange(args.pos(), args.end());
         if (!body.at_end()) return body.error("unexpected token in attribute");
     } else {
         return body.error("unexpected token in attribute");
     }
-    attr.tokens.assign(first, c.pos());
+    attr.tokens = TokenRange(first, c.pos());
     *pos = c.pos();
     return attr;
 }

@@ -1,7 +1,10 @@
 // The parsed view of the item a derive is applied to, and its parser.
 //
-// Every element keeps its own tokens, spans included, so that what is spliced
-// into generated code points back into the user's declaration.
+// Every element views its own tokens in the input, spans included, so that
+// what is spliced into generated code points back into the user's
+// declaration. The views are into the tokens handed to `parse_item`, which
+// must outlive the item and every model built from it (the input outlives
+// the derive call).
 #pragma once
 
 #include <optional>
@@ -17,25 +20,25 @@ enum class AttrStyle { Path, NameValue, List };
 
 // One outer attribute, `#[...]`.
 struct Attribute {
-    TokenStream tokens;  // the whole attribute, from `#` to `]`
-    TokenStream path;    // e.g. `asn1`, `other::asn1`
+    TokenRange tokens;  // the whole attribute, from `#` to `]`
+    TokenRange path;    // e.g. `asn1`, `other::asn1`
     AttrStyle style = AttrStyle::Path;
     // List: the group's delimiter and contents; NameValue: the tokens after `=`.
     Delim delim = Delim::Paren;
-    TokenStream args;
+    TokenRange args;
     SpanId args_end = kCallSite;  // List: the span of the closing delimiter
 
     // True when the path is exactly the single identifier `name`.
     bool path_is(std::string_view name) const;
-    TokenRange range() const { return TokenRange(tokens); }
+    TokenRange range() const { return tokens; }
 };
 
 struct Field {
     std::vector<Attribute> attrs;
-    TokenStream vis;
+    TokenRange vis;
     std::optional<Token> ident;  // absent for the fields of tuple structs and variants
-    TokenStream ty;
-    TokenStream tokens;  // the whole field, from its first token to the last token of its type
+    TokenRange ty;
+    TokenRange tokens;  // the whole field, from its first token to the last token of its type
 };
 
 enum class FieldsStyle { Named, Unnamed, Unit };
@@ -49,8 +52,8 @@ struct Variant {
     std::vector<Attribute> attrs;
     Token ident;
     Fields fields;
-    std::optional<TokenStream> discriminant;  // the expression after `=`
-    TokenStream tokens;  // the whole variant, from its first attribute to its discriminant
+    std::optional<TokenRange> discriminant;  // the expression after `=`
+    TokenRange tokens;  // the whole variant, from its first attribute to its discriminant
 };
 
 enum class GenericKind { Lifetime, Type, Const };
@@ -81,7 +84,7 @@ enum class ItemKind { Struct, Enum, Union };
 
 struct DeriveItem {
     std::vector<Attribute> attrs;
-    TokenStream vis;
+    TokenRange vis;
     ItemKind kind = ItemKind::Struct;
     Token ident;
     Generics generics;

@@ -147,8 +147,8 @@ TEST(AttrNameValue, TypeKeywordNameHasTheKeywordsSpan) {
         ASSERT_EQ(pairs.size(), 1u);
         ASSERT_EQ(pairs[0].name.size(), 1u);
         EXPECT_TRUE(pairs[0].is("type"));
-        EXPECT_EQ(d.src.text_of(pairs[0].name[0].span), "type");
-        EXPECT_EQ(offset_of(d.src, pairs[0].name[0].span), d.src.text.find("type"));
+        EXPECT_EQ(d.src.text_of(pairs[0].name.begin->span), "type");
+        EXPECT_EQ(offset_of(d.src, pairs[0].name.begin->span), d.src.text.find("type"));
     }
 }
 
