@@ -1,20 +1,62 @@
 #include "syntax/item.hpp"
 
+#include <cstdint>
+
 namespace tavrin {
 namespace {
 
-// Reads a flat token run; every step moves over one whole token tree.
+// The matching Close of every Open of the input, found in one pass, so that
+// stepping over a group costs one look-up rather than a walk over it.
+class Groups {
+public:
+    // False when the delimiters do not balance.
+    bool build(const Token* begin, const Token* end) {
+        constexpr std::uint32_t kNone = UINT32_MAX;
+        base_ = begin;
+        close_.resize(static_cast<std::size_t>(end - begin));
+        // While a group is open, its entry holds the index of the group open
+        // around it: the entries form the stack of open groups.
+        std::uint32_t top = kNone;
+        for (const Token* t = begin; t != end; ++t) {
+            auto i = static_cast<std::uint32_t>(t - begin);
+            if (t->kind == TokenKind::Open) {
+                close_[i] = top;
+                top = i;
+            } else if (t->kind == TokenKind::Close) {
+                if (top == kNone || begin[top].delim != t->delim) return false;
+                std::uint32_t outer = close_[top];
+                close_[top] = i;
+                top = outer;
+            }
+        }
+        return top == kNone;
+    }
+    // The Close of the Open at `open`, or `end` when it lies at or past `end`.
+    const Token* close(const Token* open, const Token* end) const {
+        const Token* c = base_ + close_[static_cast<std::size_t>(open - base_)];
+        return c < end ? c : end;
+    }
+
+private:
+    const Token* base_ = nullptr;
+    std::vector<std::uint32_t> close_;
+};
+
+// Reads a flat token run; every step moves over one whole token tree. With
+// the input's groups known, steps over groups look their ends up.
 class Cursor {
 public:
-    Cursor(const Token* begin, const Token* end) : pos_(begin), end_(end) {}
+    Cursor(const Token* begin, const Token* end, const Groups* groups = nullptr)
+        : pos_(begin), end_(end), groups_(groups) {}
 
     bool at_end() const { return pos_ == end_; }
     const Token* pos() const { return pos_; }
     const Token* end() const { return end_; }
+    const Groups* groups() const { return groups_; }
     const Token& peek() const { return *pos_; }
     const Token* peek_at(std::size_t n) const {
         const Token* p = pos_;
-        for (std::size_t i = 0; i < n && p != end_; ++i) p = skip_tree(p, end_);
+        for (std::size_t i = 0; i < n && p != end_; ++i) p = skip(p);
         return p == end_ ? nullptr : p;
     }
 
@@ -24,9 +66,11 @@ public:
 
     TokenRange take_tree() {
         const Token* b = pos_;
-        pos_ = skip_tree(pos_, end_);
+        pos_ = skip(pos_);
         return TokenRange(b, pos_);
     }
+    // Moves to `p`, the end of trees read from the cursor's position.
+    void skip_to(const Token* p) { pos_ = p; }
     Token take() {
         Token t = *pos_;
         ++pos_;
@@ -34,14 +78,14 @@ public:
     }
     // The contents of the group at the cursor, which is consumed.
     Cursor enter() {
-        const Token* close = group_close(pos_, end_);
-        Cursor inner(pos_ + 1, close);
+        const Token* close = close_of(pos_);
+        Cursor inner(pos_ + 1, close, groups_);
         if (close != end_) inner.end_span_ = close->span;
         pos_ = close == end_ ? end_ : close + 1;
         return inner;
     }
     SpanId close_span_of_current() const {
-        const Token* close = group_close(pos_, end_);
+        const Token* close = close_of(pos_);
         return close == end_ ? kCallSite : close->span;
     }
 
@@ -51,8 +95,21 @@ public:
     }
 
 private:
+    // The matching Close of the Open at `p`, or `end_`.
+    const Token* close_of(const Token* p) const {
+        if (groups_ != nullptr && p != end_ && p->kind == TokenKind::Open) return groups_->close(p, end_);
+        return group_close(p, end_);
+    }
+    // Past the tree at `p` (which is not `end_`).
+    const Token* skip(const Token* p) const {
+        if (p->kind != TokenKind::Open) return p + 1;
+        const Token* close = close_of(p);
+        return close == end_ ? end_ : close + 1;
+    }
+
     const Token* pos_;
     const Token* end_;
+    const Groups* groups_;
     SpanId end_span_ = kCallSite;  // where running out of tokens is reported: a group's closing delimiter
 };
 
@@ -115,13 +172,68 @@ TokenRange parse_visibility(Cursor& c) {
     return TokenRange(first, first);
 }
 
+// Reads one outer attribute at `*pos`, advancing `*pos`; `groups` (or null)
+// are the input's.
+Result<Attribute> read_attribute(const Token** pos, const Token* end, const Groups* groups) {
+    Cursor c(*pos, end, groups);
+    Attribute attr;
+    const Token* first = c.pos();
+    if (!c.peek_punct('#')) return c.error("expected `#`");
+    c.take();
+    if (c.peek_punct('!')) return c.error("inner attributes are not allowed here");
+    if (!c.peek_open(Delim::Bracket)) return c.error("expected `[`");
+    Cursor body = c.enter();
+    // `#[$m]` with a `meta` fragment: the contents arrive in an invisible group.
+    if (body.peek_open(Delim::None) && !body.at_end()) {
+        Cursor probe = body;
+        probe.take_tree();
+        if (probe.at_end()) body = body.enter();
+    }
+    // The path's tokens lie one after the other.
+    const Token* path = body.pos();
+    if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
+        body.take();
+        body.take();
+    }
+    while (true) {
+        if (body.at_end() || body.peek().kind != TokenKind::Ident) return body.error("expected identifier");
+        body.take();
+        if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
+            body.take();
+            body.take();
+            continue;
+        }
+        break;
+    }
+    attr.path = TokenRange(path, body.pos());
+    if (body.at_end()) {
+        attr.style = AttrStyle::Path;
+    } else if (body.peek_punct('=')) {
+        attr.style = AttrStyle::NameValue;
+        body.take();
+        attr.args = TokenRange(body.pos(), body.end());
+    } else if (body.peek().is_open()) {
+        attr.style = AttrStyle::List;
+        attr.delim = body.peek().delim;
+        attr.args_end = body.close_span_of_current();
+        Cursor args = body.enter();
+        attr.args = TokenRange(args.pos(), args.end());
+        if (!body.at_end()) return body.error("unexpected token in attribute");
+    } else {
+        return body.error("unexpected token in attribute");
+    }
+    attr.tokens = TokenRange(first, c.pos());
+    *pos = c.pos();
+    return attr;
+}
+
 Result<std::vector<Attribute>> parse_outer_attributes(Cursor& c) {
     std::vector<Attribute> attrs;
     while (c.peek_punct('#')) {
         const Token* pos = c.pos();
-        TVR_ASSIGN(Attribute attr, parse_attribute(&pos, c.end()));
+        TVR_ASSIGN(Attribute attr, read_attribute(&pos, c.end(), c.groups()));
         attrs.push_back(std::move(attr));
-        while (c.pos() != pos) c.take_tree();
+        c.skip_to(pos);
     }
     return attrs;
 }
@@ -182,9 +294,9 @@ Result<Generics> parse_generics(Cursor& c) {
         GenericParam p;
         while (c.peek_punct('#')) {
             const Token* pos = c.pos();
-            TVR_ASSIGN(Attribute attr, parse_attribute(&pos, c.end()));
+            TVR_ASSIGN(Attribute attr, read_attribute(&pos, c.end(), c.groups()));
             append(p.attrs, attr.tokens.begin, attr.tokens.end);
-            while (c.pos() != pos) c.take_tree();
+            c.skip_to(pos);
         }
         if (peek_lifetime(c)) {
             p.kind = GenericKind::Lifetime;
@@ -321,62 +433,14 @@ GenericParam lifetime_param(const TokenStream& lifetime) {
     return p;
 }
 
-Result<Attribute> parse_attribute(const Token** pos, const Token* end) {
-    Cursor c(*pos, end);
-    Attribute attr;
-    const Token* first = c.pos();
-    if (!c.peek_punct('#')) return c.error("expected `#`");
-    c.take();
-    if (c.peek_punct('!')) return c.error("inner attributes are not allowed here");
-    if (!c.peek_open(Delim::Bracket)) return c.error("expected `[`");
-    Cursor body = c.enter();
-    // `#[$m]` with a `meta` fragment: the contents arrive in an invisible group.
-    if (body.peek_open(Delim::None) && !body.at_end()) {
-        Cursor probe = body;
-        probe.take_tree();
-        if (probe.at_end()) body = body.enter();
-    }
-    // The path's tokens lie one after the other.
-    const Token* path = body.pos();
-    if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
-        body.take();
-        body.take();
-    }
-    while (true) {
-        if (body.at_end() || body.peek().kind != TokenKind::Ident) return body.error("expected identifier");
-        body.take();
-        if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
-            body.take();
-            body.take();
-            continue;
-        }
-        break;
-    }
-    attr.path = TokenRange(path, body.pos());
-    if (body.at_end()) {
-        attr.style = AttrStyle::Path;
-    } else if (body.peek_punct('=')) {
-        attr.style = AttrStyle::NameValue;
-        body.take();
-        attr.args = TokenRange(body.pos(), body.end());
-    } else if (body.peek().is_open()) {
-        attr.style = AttrStyle::List;
-        attr.delim = body.peek().delim;
-        attr.args_end = body.close_span_of_current();
-        Cursor args = body.enter();
-        attr.args = TokenRange(args.pos(), args.end());
-        if (!body.at_end()) return body.error("unexpected token in attribute");
-    } else {
-        return body.error("unexpected token in attribute");
-    }
-    attr.tokens = TokenRange(first, c.pos());
-    *pos = c.pos();
-    return attr;
-}
+Result<Attribute> parse_attribute(const Token** pos, const Token* end) { return read_attribute(pos, end, nullptr); }
 
 Result<DeriveItem> parse_item(const TokenStream& input) {
-    if (!balanced(TokenRange(input))) return error_at(kCallSite, "unbalanced delimiters in derive input");
-    Cursor c(input.data(), input.data() + input.size());
+    Groups groups;
+    if (!groups.build(input.data(), input.data() + input.size())) {
+        return error_at(kCallSite, "unbalanced delimiters in derive input");
+    }
+    Cursor c(input.data(), input.data() + input.size(), &groups);
     DeriveItem item;
     TVR_ASSIGN(item.attrs, parse_outer_attributes(c));
     item.vis = parse_visibility(c);
