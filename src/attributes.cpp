@@ -22,7 +22,11 @@ constexpr std::string_view kKeywords[] = {
 };
 
 bool is_keyword(std::string_view word) {
-    return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
+    if (word.size() < 2 || word.size() > 8) return false;  // the lengths of the keywords
+    for (std::string_view k : kKeywords) {
+        if (k.size() == word.size() && k[0] == word[0] && k == word) return true;
+    }
+    return false;
 }
 
 Error fail_at(const Token* p, const Token* end, const std::string& expected) {
@@ -30,19 +34,35 @@ Error fail_at(const Token* p, const Token* end, const std::string& expected) {
     return error_at(*p, "expected " + expected);
 }
 
+// Why reading a path stopped short, at the token where it stopped. The
+// message is only written when the error is reported: some callers try a
+// path and take something else when there is none.
+enum class PathFault { None, Identifier, Keyword, Angle, Brace };
+
+Error path_error(PathFault fault, const Token* p, const Token* end) {
+    switch (fault) {
+        case PathFault::Keyword: return error_at(*p, "expected identifier, found keyword `" + p->text + "`");
+        case PathFault::Angle: return fail_at(p, end, "`>`");
+        case PathFault::Brace: return error_at(*p, "unexpected token");
+        case PathFault::None:
+        case PathFault::Identifier: break;
+    }
+    return fail_at(p, end, "identifier");
+}
+
 // `<...>` at `*p`, balanced; the arguments of a path segment.
-Status read_generic_args(const Token** pos, const Token* end) {
+PathFault read_generic_args(const Token** pos, const Token* end) {
     const Token* p = *pos;
     long depth = 0;
     const Token* prev = nullptr;
     do {
         if (p == end) {
             *pos = p;
-            return fail_at(p, end, "`>`");
+            return PathFault::Angle;
         }
         if (p->is_open(Delim::Brace)) {
             *pos = p;
-            return error_at(*p, "unexpected token");
+            return PathFault::Brace;
         }
         if (p->is_punct('<')) ++depth;
         if (p->is_punct('>') && !(prev && prev->joint && (prev->is_punct('-') || prev->is_punct('=')))) --depth;
@@ -51,14 +71,44 @@ Status read_generic_args(const Token** pos, const Token* end) {
         for (const Token* q = p; q != next; ++q) {
             if (q->is_open(Delim::Brace)) {
                 *pos = q;
-                return error_at(*q, "unexpected token");
+                return PathFault::Brace;
             }
         }
         prev = p;
         p = next;
     } while (depth > 0);
     *pos = p;
-    return ok_status();
+    return PathFault::None;
+}
+
+// `parse_path` without its messages: `*pos` moves past the path, or to
+// where reading stopped.
+PathFault read_path(const Token** pos, const Token* end) {
+    const Token* p = *pos;
+    PathFault fault = PathFault::None;
+    if (is_path_sep(p, end)) p += 2;
+    while (true) {
+        if (p == end || p->kind != TokenKind::Ident || p->text == "_") {
+            fault = PathFault::Identifier;
+            break;
+        }
+        if (is_keyword(p->text)) {
+            fault = PathFault::Keyword;
+            break;
+        }
+        ++p;
+        const Token* args = p;
+        if (is_path_sep(p, end) && p + 2 != end && (p + 2)->is_punct('<')) args = p + 2;
+        if (args != end && args->is_punct('<')) {
+            p = args;
+            fault = read_generic_args(&p, end);
+            if (fault != PathFault::None) break;
+        }
+        if (!is_path_sep(p, end)) break;
+        p += 2;
+    }
+    *pos = p;
+    return fault;
 }
 
 // The value of a string literal token: a view of its body when it holds no
@@ -137,28 +187,9 @@ Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
 
 Result<TokenRange> parse_path(const Token** pos, const Token* end) {
     const Token* first = *pos;
-    const Token* p = first;
-    auto stop = [&](Error e) {
-        *pos = p;
-        return e;
-    };
-    if (is_path_sep(p, end)) p += 2;
-    while (true) {
-        if (p == end || p->kind != TokenKind::Ident || p->text == "_") return stop(fail_at(p, end, "identifier"));
-        if (is_keyword(p->text)) return stop(error_at(*p, "expected identifier, found keyword `" + p->text + "`"));
-        ++p;
-        const Token* args = p;
-        if (is_path_sep(p, end) && p + 2 != end && (p + 2)->is_punct('<')) args = p + 2;
-        if (args != end && args->is_punct('<')) {
-            p = args;
-            Status s = read_generic_args(&p, end);
-            if (!s) return stop(s.error());
-        }
-        if (!is_path_sep(p, end)) break;
-        p += 2;
-    }
-    *pos = p;
-    return TokenRange(first, p);
+    PathFault fault = read_path(pos, end);
+    if (fault != PathFault::None) return path_error(fault, *pos, end);
+    return TokenRange(first, *pos);
 }
 
 bool AttrNameValue::is(std::string_view key) const { return name.size() == 1 && name.begin->is_ident(key); }
@@ -166,15 +197,15 @@ bool AttrNameValue::is(std::string_view key) const { return name.size() == 1 && 
 Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) {
     AttrNameValue pair;
     const Token* p = *pos;
-    Result<TokenRange> path = parse_path(&p, end);
-    if (path) {
-        pair.name = path.value();
+    PathFault fault = read_path(&p, end);
+    if (fault == PathFault::None) {
+        pair.name = TokenRange(*pos, p);
     } else if (p != end && p->is_ident("type")) {
         // `type` is no path, but it is a key: read it where the path stopped.
         pair.name = TokenRange(p, p + 1);
         ++p;
     } else {
-        return path.error();
+        return path_error(fault, p, end);
     }
     if (p == end || !p->is_punct('=')) return error_at(p == end ? kCallSite : p->span, "expected `=`");
     ++p;
@@ -285,6 +316,37 @@ Result<TypeAttrs> TypeAttrs::parse(const std::vector<Attribute>& attributes) {
     return attrs;
 }
 
+namespace {
+
+// The field-level keys, told apart once for each pair.
+enum class FieldKey { ContextSpecific, Default, Extensible, Optional, TagMode, Type, Constructed, Unknown };
+
+FieldKey field_key(const AttrNameValue& pair) {
+    if (pair.name.size() != 1 || pair.name.begin->kind != TokenKind::Ident) return FieldKey::Unknown;
+    std::string_view name = pair.name.begin->text;
+    if (name == "context_specific") return FieldKey::ContextSpecific;
+    if (name == "default") return FieldKey::Default;
+    if (name == "extensible") return FieldKey::Extensible;
+    if (name == "optional") return FieldKey::Optional;
+    if (name == "tag_mode") return FieldKey::TagMode;
+    if (name == "type") return FieldKey::Type;
+    if (name == "constructed") return FieldKey::Constructed;
+    return FieldKey::Unknown;
+}
+
+// Converts the value, then checks for a duplicate, then records it.
+template <typename T>
+Status take(const AttrNameValue& pair, std::string_view key, Parsed<T> (*from_str)(std::string_view),
+            std::optional<T>& slot) {
+    Parsed<T> parsed = from_str(pair.value_string);
+    if (!parsed.ok()) return pair.error("error parsing attribute");
+    if (slot) return duplicate(pair, key);
+    slot = parsed.value();
+    return ok_status();
+}
+
+}  // namespace
+
 Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, const TypeAttrs& type_attrs) {
     std::vector<AttrNameValue> pairs;
     TVR_TRY(AttrNameValue::from_attributes(attributes, pairs));
@@ -295,47 +357,25 @@ Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, c
     std::optional<TagMode> tag_mode;
     std::optional<Asn1Type> asn1_type;
 
-    // Each key: convert, then check for a duplicate, then record.
-    auto take_bool = [](const AttrNameValue& pair, std::string_view key,
-                        std::optional<bool>& slot) -> Result<bool> {
-        TVR_ASSIGN(std::optional<bool> value, pair.parse_bool(key));
-        if (!value) return false;
-        if (slot) return duplicate(pair, key);
-        slot = value;
-        return true;
-    };
-
     for (const AttrNameValue& pair : pairs) {
-        TVR_ASSIGN(std::optional<TagNumber> number, pair.parse_tag_number("context_specific"));
-        if (number) {
-            if (context_specific) return duplicate(pair, "context_specific");
-            context_specific = number;
-            continue;
+        switch (field_key(pair)) {
+            case FieldKey::ContextSpecific:
+                TVR_TRY(take(pair, "context_specific", TagNumber::from_str, context_specific));
+                break;
+            case FieldKey::Default: {
+                if (default_fn) return duplicate(pair, "default");
+                TVR_ASSIGN(default_fn, parse_default_path(pair));
+                break;
+            }
+            case FieldKey::Extensible: TVR_TRY(take(pair, "extensible", bool_from_str, extensible)); break;
+            case FieldKey::Optional: TVR_TRY(take(pair, "optional", bool_from_str, optional)); break;
+            case FieldKey::TagMode: TVR_TRY(take(pair, "tag_mode", tag_mode_from_str, tag_mode)); break;
+            case FieldKey::Type: TVR_TRY(take(pair, "type", asn1_type_from_str, asn1_type)); break;
+            case FieldKey::Constructed: TVR_TRY(take(pair, "constructed", bool_from_str, constructed)); break;
+            case FieldKey::Unknown:
+                return pair.error(
+                    "unknown field-level `asn1` attribute (valid options are `context_specific`, `type`)");
         }
-        if (pair.is("default")) {
-            if (default_fn) return duplicate(pair, "default");
-            TVR_ASSIGN(default_fn, parse_default_path(pair));
-            continue;
-        }
-        TVR_ASSIGN(bool took_extensible, take_bool(pair, "extensible", extensible));
-        if (took_extensible) continue;
-        TVR_ASSIGN(bool took_optional, take_bool(pair, "optional", optional));
-        if (took_optional) continue;
-        TVR_ASSIGN(std::optional<TagMode> mode, pair.parse_tag_mode("tag_mode"));
-        if (mode) {
-            if (tag_mode) return duplicate(pair, "tag_mode");
-            tag_mode = mode;
-            continue;
-        }
-        TVR_ASSIGN(std::optional<Asn1Type> type, pair.parse_asn1_type("type"));
-        if (type) {
-            if (asn1_type) return duplicate(pair, "type");
-            asn1_type = type;
-            continue;
-        }
-        TVR_ASSIGN(bool took_constructed, take_bool(pair, "constructed", constructed));
-        if (took_constructed) continue;
-        return pair.error("unknown field-level `asn1` attribute (valid options are `context_specific`, `type`)");
     }
 
     FieldAttrs attrs;

@@ -1,5 +1,6 @@
 #include "syntax/item.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tavrin {
@@ -378,6 +379,10 @@ Result<Fields> parse_fields_group(Cursor& c) {
     bool named = c.peek_open(Delim::Brace);
     fields.style = named ? FieldsStyle::Named : FieldsStyle::Unnamed;
     Cursor inner = c.enter();
+    // A field takes at least two tokens with its comma (three more with a
+    // name): room for as many as the group can hold, up to a common size.
+    std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / (named ? 4 : 2) + 1;
+    fields.fields.reserve(std::min<std::size_t>(most, 16));
     while (!inner.at_end()) {
         TVR_ASSIGN(Field f, parse_field(inner, named));
         fields.fields.push_back(std::move(f));

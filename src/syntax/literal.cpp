@@ -286,8 +286,9 @@ static std::optional<Literal> parse_number(std::string_view text) {
 
 bool plain_string_literal(std::string_view text, std::string_view* value, std::string_view* suffix) {
     if (text.empty() || text[0] != '"') return false;
-    std::size_t close = text.find_first_of("\"\\\r", 1);
-    if (close == std::string_view::npos || text[close] != '"') return false;
+    std::size_t close = 1;
+    while (close < text.size() && text[close] != '"' && text[close] != '\\' && text[close] != '\r') ++close;
+    if (close == text.size() || text[close] != '"') return false;
     if (scan_suffix(text, close + 1) != text.size()) return false;
     *value = text.substr(1, close - 1);
     *suffix = text.substr(close + 1);
