@@ -1,6 +1,6 @@
 #include "attributes.hpp"
 
-#include <algorithm>
+#include <array>
 
 #include "syntax/lexer.hpp"
 #include "syntax/literal.hpp"
@@ -22,9 +22,25 @@ constexpr std::string_view kKeywords[] = {
 };
 
 bool is_keyword(std::string_view word) {
-    if (word.size() < 2 || word.size() > 8) return false;  // the lengths of the keywords
-    for (std::string_view k : kKeywords) {
-        if (k.size() == word.size() && k[0] == word[0] && k == word) return true;
+    // Only the keywords from the first to the last with the word's first
+    // letter are compared (all of them lie there, in whatever order).
+    struct Run {
+        unsigned char begin = 0, end = 0;
+    };
+    static const auto kRuns = [] {
+        std::array<Run, 26> runs{};
+        constexpr std::size_t count = sizeof kKeywords / sizeof kKeywords[0];
+        for (std::size_t i = 0; i < count; ++i) {
+            Run& run = runs[static_cast<std::size_t>(kKeywords[i][0] - 'a')];
+            if (run.begin == run.end) run.begin = static_cast<unsigned char>(i);
+            run.end = static_cast<unsigned char>(i + 1);
+        }
+        return runs;
+    }();
+    if (word.size() < 2 || word.size() > 8 || word[0] < 'a' || word[0] > 'z') return false;
+    const Run& run = kRuns[static_cast<std::size_t>(word[0] - 'a')];
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+        if (kKeywords[i].size() == word.size() && kKeywords[i] == word) return true;
     }
     return false;
 }

@@ -11,6 +11,7 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
         return error_at(item.ident, "can't derive `Choice` on this type: only `enum` types are allowed");
     }
     DeriveChoice model{item.ident, std::move(item.generics), {}};
+    model.variants.reserve(item.variants.size());
     TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
     for (const Variant& variant : item.variants) {
         TVR_ASSIGN(ChoiceVariant v, ChoiceVariant::new_(variant, type_attrs));

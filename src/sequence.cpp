@@ -13,6 +13,7 @@ Result<DeriveSequence> DeriveSequence::new_(DeriveItem item) {
     }
     TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
     DeriveSequence model{item.ident, std::move(item.generics), {}};
+    model.fields.reserve(item.fields.fields.size());
     for (const Field& field : item.fields.fields) {
         TVR_ASSIGN(SequenceField f, SequenceField::new_(field, type_attrs));
         model.fields.push_back(std::move(f));

@@ -555,6 +555,29 @@ TEST(FieldAttrs, DefaultStringIsOnePathOrAnError) {
     }
 }
 
+// Every keyword is refused as a path segment, whatever its length or first
+// letter; words that only begin like one, or are one with other letters,
+// name functions.
+TEST(FieldAttrs, KeywordsAreNoPathSegments) {
+    for (const char* keyword : {"as", "abstract", "continue", "override", "yield", "while", "typeof", "unsized",
+                                "mut", "dyn", "become"}) {
+        SCOPED_TRACE(keyword);
+        Decl d = field_decl(std::string("#[asn1(default = \"a::") + keyword + "\")]");
+        Result<FieldAttrs> r = FieldAttrs::parse(d.field_attrs(), TypeAttrs{});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, std::string("error parsing ASN.1 `default` attribute: expected identifier, "
+                                                 "found keyword `") + keyword + "`");
+    }
+    for (const char* word : {"a", "ass", "abstracts", "continues", "yields", "types", "Type", "zoo", "nul",
+                             "\xc3\xa9t\xc3\xa9"}) {
+        SCOPED_TRACE(word);
+        Decl d = field_decl(std::string("#[asn1(default = \"a::") + word + "\")]");
+        Result<FieldAttrs> r = FieldAttrs::parse(d.field_attrs(), TypeAttrs{});
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_EQ(compact(*r->default_fn), std::string("a::") + word);
+    }
+}
+
 TEST(FieldAttrs, IsOptional) {
     struct Case {
         const char* attrs;
