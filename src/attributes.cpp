@@ -241,7 +241,8 @@ Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) 
 namespace {
 
 // The pairs of one attribute, appended to `pairs`.
-Status parse_pairs(const Attribute& attribute, std::vector<AttrNameValue>& pairs) {
+template <typename List>
+Status parse_pairs(const Attribute& attribute, List& pairs) {
     if (attribute.style == AttrStyle::Path) {
         return error_over(attribute.range(), "expected attribute arguments in parentheses: #[asn1(...)]");
     }
@@ -268,14 +269,46 @@ Result<std::vector<AttrNameValue>> AttrNameValue::parse_attribute(const Attribut
     return pairs;
 }
 
-Status AttrNameValue::from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list) {
+namespace {
+
+// The pairs of the `asn1` attributes of one field or item, appended to `list`.
+template <typename List>
+Status pairs_of(const std::vector<Attribute>& attributes, List& list) {
     for (const Attribute& attribute : attributes) {
         if (!attribute.path_is("asn1")) continue;
-        list.reserve(list.size() + 4);  // seldom more settings than that
         Status parsed = parse_pairs(attribute, list);
         if (!parsed) return error_over(attribute.range(), parsed.error().message);
     }
     return ok_status();
+}
+
+// The pairs that one field or item is read from: seldom more than a few,
+// held in place, the rest in a vector.
+class PairList {
+public:
+    void push_back(const AttrNameValue& pair) {
+        if (size_ < kInPlace) {
+            in_place_[size_] = pair;
+        } else {
+            more_.push_back(pair);
+        }
+        ++size_;
+    }
+    std::size_t size() const { return size_; }
+    const AttrNameValue& operator[](std::size_t i) const { return i < kInPlace ? in_place_[i] : more_[i - kInPlace]; }
+
+private:
+    static constexpr std::size_t kInPlace = 6;
+    AttrNameValue in_place_[kInPlace];
+    std::vector<AttrNameValue> more_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
+Status AttrNameValue::from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list) {
+    list.reserve(list.size() + 4);  // seldom more settings than that
+    return pairs_of(attributes, list);
 }
 
 namespace {
@@ -318,10 +351,11 @@ std::optional<std::string> AttrNameValue::parse_string(std::string_view key) con
 }
 
 Result<TypeAttrs> TypeAttrs::parse(const std::vector<Attribute>& attributes) {
-    std::vector<AttrNameValue> pairs;
-    TVR_TRY(AttrNameValue::from_attributes(attributes, pairs));
+    PairList pairs;
+    TVR_TRY(pairs_of(attributes, pairs));
     std::optional<TagMode> mode;
-    for (const AttrNameValue& pair : pairs) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const AttrNameValue& pair = pairs[i];
         TVR_ASSIGN(std::optional<TagMode> value, pair.parse_tag_mode("tag_mode"));
         if (!value) return pair.error("invalid `asn1` attribute (valid options are `tag_mode`)");
         if (mode) return duplicate(pair, "tag_mode");
@@ -364,8 +398,8 @@ Status take(const AttrNameValue& pair, std::string_view key, Parsed<T> (*from_st
 }  // namespace
 
 Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, const TypeAttrs& type_attrs) {
-    std::vector<AttrNameValue> pairs;
-    TVR_TRY(AttrNameValue::from_attributes(attributes, pairs));
+    PairList pairs;
+    TVR_TRY(pairs_of(attributes, pairs));
 
     std::optional<TagNumber> context_specific;
     std::optional<TokenStream> default_fn;
@@ -373,7 +407,8 @@ Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, c
     std::optional<TagMode> tag_mode;
     std::optional<Asn1Type> asn1_type;
 
-    for (const AttrNameValue& pair : pairs) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const AttrNameValue& pair = pairs[i];
         switch (field_key(pair)) {
             case FieldKey::ContextSpecific:
                 TVR_TRY(take(pair, "context_specific", TagNumber::from_str, context_specific));
