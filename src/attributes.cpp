@@ -1,6 +1,8 @@
 #include "attributes.hpp"
 
 #include <array>
+#include <new>
+#include <type_traits>
 
 #include "syntax/lexer.hpp"
 #include "syntax/literal.hpp"
@@ -284,22 +286,32 @@ Status pairs_of(const std::vector<Attribute>& attributes, List& list) {
 
 // The pairs that one field or item is read from: seldom more than a few,
 // held in place, the rest in a vector.
+// A pair is plain data: the storage in place is left uninitialised until a
+// pair is copied there.
 class PairList {
 public:
+    PairList() = default;
+    PairList(const PairList&) = delete;
+    PairList& operator=(const PairList&) = delete;
+
     void push_back(const AttrNameValue& pair) {
         if (size_ < kInPlace) {
-            in_place_[size_] = pair;
+            new (&in_place_[size_ * sizeof(AttrNameValue)]) AttrNameValue(pair);
         } else {
             more_.push_back(pair);
         }
         ++size_;
     }
     std::size_t size() const { return size_; }
-    const AttrNameValue& operator[](std::size_t i) const { return i < kInPlace ? in_place_[i] : more_[i - kInPlace]; }
+    const AttrNameValue& operator[](std::size_t i) const {
+        if (i >= kInPlace) return more_[i - kInPlace];
+        return *std::launder(reinterpret_cast<const AttrNameValue*>(&in_place_[i * sizeof(AttrNameValue)]));
+    }
 
 private:
+    static_assert(std::is_trivially_copyable_v<AttrNameValue> && std::is_trivially_destructible_v<AttrNameValue>);
     static constexpr std::size_t kInPlace = 6;
-    AttrNameValue in_place_[kInPlace];
+    alignas(AttrNameValue) unsigned char in_place_[kInPlace * sizeof(AttrNameValue)];
     std::vector<AttrNameValue> more_;
     std::size_t size_ = 0;
 };

@@ -397,6 +397,9 @@ Result<std::vector<Variant>> parse_variants(Cursor& c) {
     std::vector<Variant> variants;
     if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
     Cursor inner = c.enter();
+    // A variant takes at least two tokens with its comma.
+    std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / 2 + 1;
+    variants.reserve(std::min<std::size_t>(most, 16));
     while (!inner.at_end()) {
         Variant v;
         const Token* first = inner.pos();
