@@ -169,6 +169,43 @@ bool well_formed_literal(std::string_view text) {
     return e == std::string::npos || v.find_first_of("0123456789", e) != std::string::npos;
 }
 
+// The tokens of the common `default` strings, `a`, `a::b` or `::a::b`
+// (ASCII identifiers), as the lexer would make them, without it. False for
+// any other text, which is left to the lexer.
+bool lex_plain_path(std::string_view text, SpanId span, TokenStream& out) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    if (text.size() >= 2 && text[0] == ':' && text[1] == ':') i = 2;
+    while (true) {
+        if (i == text.size() || !letter(text[i])) return false;
+        while (i < text.size() && (letter(text[i]) || digit(text[i]))) ++i;
+        if (i == text.size()) break;
+        if (text.size() - i < 2 || text[i] != ':' || text[i + 1] != ':') return false;
+        i += 2;
+    }
+    // The same walk again, now making the tokens: the first `:` of each
+    // `::` is joint to the second, which is followed by a letter.
+    out.reserve(text.size() / 2 + 1);
+    i = 0;
+    while (i < text.size()) {
+        if (text[i] == ':') {
+            out.push_back(make_punct(':', true, span));
+            out.push_back(make_punct(':', false, span));
+            i += 2;
+            continue;
+        }
+        std::size_t start = i;
+        while (i < text.size() && text[i] != ':') ++i;
+        Token ident;
+        ident.kind = TokenKind::Ident;
+        ident.span = span;
+        ident.text = text.substr(start, i - start);
+        out.push_back(ident);
+    }
+    return true;
+}
+
 // Reads the `default` string as exactly one path, each token given the
 // literal's span.
 Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
@@ -178,27 +215,31 @@ Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
     std::string suffix = literal_suffix(pair.value);
     if (!suffix.empty()) return fail("unexpected suffix `" + suffix + "` on string literal");
     // The value is in the input or interned: the tokens may view it.
-    LexResult lexed = lex(pair.value_string, pair.value.span, SpanMode::Same, TextMode::View);
-    if (!lexed.ok) return fail(lexed.message);
-    // Our lexer finds token boundaries only; what the compiler would refuse
-    // to take back must be refused here, or rebuilding the output fails.
-    for (const Token& t : lexed.tokens) {
-        if (t.kind == TokenKind::Ident && t.text.size() > 2 && t.text.compare(0, 2, "r#") == 0) {
-            std::string_view name = std::string_view(t.text).substr(2);
-            for (std::string_view word : {"crate", "self", "super", "Self", "_"}) {
-                if (name == word) return fail("`" + std::string(name) + "` cannot be a raw identifier");
+    TokenStream tokens;
+    if (!lex_plain_path(pair.value_string, pair.value.span, tokens)) {
+        LexResult lexed = lex(pair.value_string, pair.value.span, SpanMode::Same, TextMode::View);
+        if (!lexed.ok) return fail(lexed.message);
+        // Our lexer finds token boundaries only; what the compiler would refuse
+        // to take back must be refused here, or rebuilding the output fails.
+        for (const Token& t : lexed.tokens) {
+            if (t.kind == TokenKind::Ident && t.text.size() > 2 && t.text.compare(0, 2, "r#") == 0) {
+                std::string_view name = std::string_view(t.text).substr(2);
+                for (std::string_view word : {"crate", "self", "super", "Self", "_"}) {
+                    if (name == word) return fail("`" + std::string(name) + "` cannot be a raw identifier");
+                }
+            }
+            if (t.kind == TokenKind::Literal && !well_formed_literal(t.text)) {
+                return fail("invalid literal `" + t.text + "`");
             }
         }
-        if (t.kind == TokenKind::Literal && !well_formed_literal(t.text)) {
-            return fail("invalid literal `" + t.text + "`");
-        }
+        tokens = std::move(lexed.tokens);
     }
-    const Token* p = lexed.tokens.data();
-    const Token* end = p + lexed.tokens.size();
+    const Token* p = tokens.data();
+    const Token* end = p + tokens.size();
     Result<TokenRange> path = parse_path(&p, end);
     if (!path) return fail(path.error().message);
     if (p != end) return fail("unexpected token");
-    return std::move(lexed.tokens);  // the path is all of it
+    return tokens;  // the path is all of it
 }
 
 }  // namespace

@@ -505,6 +505,29 @@ TEST(FieldAttrs, DefaultPathCarriesTheLiteralsSpan) {
     }
 }
 
+// Common paths are made into tokens without the lexer: the tokens must be
+// those the lexer makes, spacing included.
+TEST(FieldAttrs, DefaultPathTokensAreTheLexersTokens) {
+    for (const char* path : {"f", "_f", "a::b", "::a::b", "Default::default", "r::b1::C_d", "a::b::"}) {
+        SCOPED_TRACE(path);
+        Decl d = field_decl(std::string("#[asn1(default = \"") + path + "\")]");
+        Result<FieldAttrs> r = FieldAttrs::parse(d.field_attrs(), TypeAttrs{});
+        LexResult lexed = lex(path);
+        if (!r) {
+            EXPECT_EQ(std::string(path), "a::b::");  // the one that is no path
+            continue;
+        }
+        const TokenStream& made = *r->default_fn;
+        ASSERT_EQ(made.size(), lexed.tokens.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i].kind, lexed.tokens[i].kind) << i;
+            EXPECT_EQ(made[i].text, lexed.tokens[i].text) << i;
+            EXPECT_EQ(made[i].joint, lexed.tokens[i].joint) << i;
+            EXPECT_EQ(made[i].span, made[0].span) << i;
+        }
+    }
+}
+
 // A `default` string becomes code, so it must be one path and nothing else:
 // whatever else it holds is refused, at the literal.
 TEST(FieldAttrs, DefaultStringIsOnePathOrAnError) {
