@@ -14,8 +14,9 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
     model.variants.reserve(item.variants.size());
     TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
     for (const Variant& variant : item.variants) {
-        TVR_ASSIGN(ChoiceVariant v, ChoiceVariant::new_(variant, type_attrs));
-        model.variants.push_back(std::move(v));
+        Result<ChoiceVariant> v = ChoiceVariant::new_(variant, type_attrs);
+        if (!v) return std::move(v).error();
+        model.variants.push_back(std::move(v).value());
     }
     TVR_ASSIGN(model.tag_clash, TagClashCheck::choice_of(model.generics, model.variants));
     return model;

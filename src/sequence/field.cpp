@@ -8,14 +8,15 @@ Result<SequenceField> SequenceField::new_(const Field& field, const TypeAttrs& t
     if (!field.ident) {
         return error_over(field.tokens, "no name on struct field i.e. tuple structs unsupported");
     }
-    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(field.attrs, type_attrs));
-    if (attrs.asn1_type && attrs.default_fn) {
+    Result<FieldAttrs> attrs = FieldAttrs::parse(field.attrs, type_attrs);
+    if (!attrs) return std::move(attrs).error();
+    if (attrs->asn1_type && attrs->default_fn) {
         return error_at(*field.ident, "ASN.1 `type` and `default` options cannot be combined");
     }
-    if (attrs.default_fn && attrs.optional) {
+    if (attrs->default_fn && attrs->optional) {
         return error_at(*field.ident, "`optional` and `default` field qualifiers are mutually exclusive");
     }
-    return SequenceField{*field.ident, std::move(attrs), field.ty};
+    return SequenceField{*field.ident, std::move(attrs).value(), field.ty};
 }
 
 TokenStream SequenceField::to_decode_tokens(const std::optional<Token>& local) const {
