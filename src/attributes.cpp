@@ -454,27 +454,25 @@ Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, c
     PairList pairs;
     TVR_TRY(pairs_of(attributes, pairs));
 
-    std::optional<TagNumber> context_specific;
-    std::optional<TokenStream> default_fn;
+    FieldAttrs attrs;  // its optional settings are filled in as they are read
     std::optional<bool> extensible, optional, constructed;
     std::optional<TagMode> tag_mode;
-    std::optional<Asn1Type> asn1_type;
 
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const AttrNameValue& pair = pairs[i];
         switch (field_key(pair)) {
             case FieldKey::ContextSpecific:
-                TVR_TRY(take(pair, "context_specific", TagNumber::from_str, context_specific));
+                TVR_TRY(take(pair, "context_specific", TagNumber::from_str, attrs.context_specific));
                 break;
             case FieldKey::Default: {
-                if (default_fn) return duplicate(pair, "default");
-                TVR_ASSIGN(default_fn, parse_default_path(pair));
+                if (attrs.default_fn) return duplicate(pair, "default");
+                TVR_ASSIGN(attrs.default_fn, parse_default_path(pair));
                 break;
             }
             case FieldKey::Extensible: TVR_TRY(take(pair, "extensible", bool_from_str, extensible)); break;
             case FieldKey::Optional: TVR_TRY(take(pair, "optional", bool_from_str, optional)); break;
             case FieldKey::TagMode: TVR_TRY(take(pair, "tag_mode", tag_mode_from_str, tag_mode)); break;
-            case FieldKey::Type: TVR_TRY(take(pair, "type", asn1_type_from_str, asn1_type)); break;
+            case FieldKey::Type: TVR_TRY(take(pair, "type", asn1_type_from_str, attrs.asn1_type)); break;
             case FieldKey::Constructed: TVR_TRY(take(pair, "constructed", bool_from_str, constructed)); break;
             case FieldKey::Unknown:
                 return pair.error(
@@ -482,13 +480,9 @@ Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, c
         }
     }
 
-    FieldAttrs attrs;
-    attrs.context_specific = context_specific;
-    attrs.default_fn = std::move(default_fn);
     attrs.extensible = extensible.value_or(false);
     attrs.optional = optional.value_or(false);
     attrs.tag_mode = tag_mode.value_or(type_attrs.tag_mode);
-    attrs.asn1_type = asn1_type;
     attrs.constructed = constructed.value_or(false);
     return attrs;
 }
