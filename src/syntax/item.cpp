@@ -12,20 +12,20 @@ class Groups {
 public:
     // False when the delimiters do not balance.
     bool build(const Token* begin, const Token* end) {
-        constexpr std::uint32_t kNone = UINT32_MAX;
+        constexpr std::size_t kNone = SIZE_MAX;
         base_ = begin;
         close_.resize(static_cast<std::size_t>(end - begin));
         // While a group is open, its entry holds the index of the group open
         // around it: the entries form the stack of open groups.
-        std::uint32_t top = kNone;
+        std::size_t top = kNone;
         for (const Token* t = begin; t != end; ++t) {
-            auto i = static_cast<std::uint32_t>(t - begin);
+            auto i = static_cast<std::size_t>(t - begin);
             if (t->kind == TokenKind::Open) {
                 close_[i] = top;
                 top = i;
             } else if (t->kind == TokenKind::Close) {
                 if (top == kNone || begin[top].delim != t->delim) return false;
-                std::uint32_t outer = close_[top];
+                std::size_t outer = close_[top];
                 close_[top] = i;
                 top = outer;
             }
@@ -40,7 +40,7 @@ public:
 
 private:
     const Token* base_ = nullptr;
-    std::vector<std::uint32_t> close_;
+    std::vector<std::size_t> close_;
 };
 
 // Reads a flat token run; every step moves over one whole token tree. With
