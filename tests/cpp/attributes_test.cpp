@@ -388,6 +388,11 @@ TEST(FieldAttrs, Records) {
          "default=f optional EXPLICIT type=UTF8String"},
         {"", R"~(#[asn1(constructed = "true")] #[asn1(type = "UTCTime", context_specific = "2", extensible = "true")])~",
          "context_specific=2 extensible EXPLICIT type=UTCTime constructed"},
+        // Every key at once: more pairs than a field usually has.
+        {"",
+         R"~(#[asn1(context_specific = "3", default = "f", extensible = "true", optional = "true")]
+             #[asn1(tag_mode = "IMPLICIT", type = "UTCTime", constructed = "true")])~",
+         "context_specific=3 default=f extensible optional IMPLICIT type=UTCTime constructed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item_attrs) + " / " + c.field_attrs);
@@ -436,6 +441,9 @@ TEST(FieldAttrs, Errors) {
          "type", 1},
         {R"~(#[asn1(constructed = "false", constructed = "false")])~", "duplicate ASN.1 `constructed` attribute",
          "constructed", 1},
+        {R"~(#[asn1(context_specific = "3", default = "f", extensible = "true", optional = "true", tag_mode = "IMPLICIT",
+                    type = "UTCTime", constructed = "true", optional = "false")])~",
+         "duplicate ASN.1 `optional` attribute", "optional", 1},
         // The value converts before the duplicate check...
         {R"~(#[asn1(optional = "true", optional = "maybe")])~", kParse, "optional", 1},
         {R"~(#[asn1(context_specific = "1", context_specific = "99")])~", kParse, "context_specific", 1},
