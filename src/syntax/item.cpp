@@ -228,15 +228,17 @@ Result<Attribute> read_attribute(const Token** pos, const Token* end, const Grou
     return attr;
 }
 
-Result<std::vector<Attribute>> parse_outer_attributes(Cursor& c) {
-    std::vector<Attribute> attrs;
+// The parts of the item are read in place, where they are kept: they are
+// records of views, copied whole in a move.
+Status parse_outer_attributes(Cursor& c, std::vector<Attribute>& attrs) {
     while (c.peek_punct('#')) {
         const Token* pos = c.pos();
-        TVR_ASSIGN(Attribute attr, read_attribute(&pos, c.end(), c.groups()));
-        attrs.push_back(std::move(attr));
+        Result<Attribute> attr = read_attribute(&pos, c.end(), c.groups());
+        if (!attr) return std::move(attr).error();
+        attrs.push_back(attr.value());
         c.skip_to(pos);
     }
-    return attrs;
+    return ok_status();
 }
 
 Result<Token> parse_ident(Cursor& c, const char* what) {
@@ -357,10 +359,9 @@ void parse_where(Cursor& c, Generics& g) {
     }).to_stream();
 }
 
-Result<Field> parse_field(Cursor& c, bool named) {
-    Field f;
+Status parse_field(Cursor& c, bool named, Field& f) {
     const Token* first = c.pos();
-    TVR_ASSIGN(f.attrs, parse_outer_attributes(c));
+    TVR_TRY(parse_outer_attributes(c, f.attrs));
     f.vis = parse_visibility(c);
     if (named) {
         TVR_ASSIGN(Token ident, parse_ident(c, "identifier"));
@@ -371,11 +372,10 @@ Result<Field> parse_field(Cursor& c, bool named) {
     f.ty = read_run(c, true, [](const Token& t, const Token*) { return t.is_punct(','); });
     if (f.ty.empty()) return c.error("expected type");
     f.tokens = TokenRange(first, c.pos());
-    return f;
+    return ok_status();
 }
 
-Result<Fields> parse_fields_group(Cursor& c) {
-    Fields fields;
+Status parse_fields_group(Cursor& c, Fields& fields) {
     bool named = c.peek_open(Delim::Brace);
     fields.style = named ? FieldsStyle::Named : FieldsStyle::Unnamed;
     Cursor inner = c.enter();
@@ -384,30 +384,28 @@ Result<Fields> parse_fields_group(Cursor& c) {
     std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / (named ? 4 : 2) + 1;
     fields.fields.reserve(std::min<std::size_t>(most, 16));
     while (!inner.at_end()) {
-        TVR_ASSIGN(Field f, parse_field(inner, named));
-        fields.fields.push_back(std::move(f));
+        TVR_TRY(parse_field(inner, named, fields.fields.emplace_back()));
         if (inner.at_end()) break;
         if (!inner.peek_punct(',')) return inner.error("expected `,`");
         inner.take();
     }
-    return fields;
+    return ok_status();
 }
 
-Result<std::vector<Variant>> parse_variants(Cursor& c) {
-    std::vector<Variant> variants;
+Status parse_variants(Cursor& c, std::vector<Variant>& variants) {
     if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
     Cursor inner = c.enter();
     // A variant takes at least two tokens with its comma.
     std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / 2 + 1;
     variants.reserve(std::min<std::size_t>(most, 16));
     while (!inner.at_end()) {
-        Variant v;
+        Variant& v = variants.emplace_back();
         const Token* first = inner.pos();
-        TVR_ASSIGN(v.attrs, parse_outer_attributes(inner));
+        TVR_TRY(parse_outer_attributes(inner, v.attrs));
         parse_visibility(inner);
         TVR_ASSIGN(v.ident, parse_ident(inner, "identifier"));
         if (inner.peek_open(Delim::Brace) || inner.peek_open(Delim::Paren)) {
-            TVR_ASSIGN(v.fields, parse_fields_group(inner));
+            TVR_TRY(parse_fields_group(inner, v.fields));
         }
         if (inner.peek_punct('=')) {
             inner.take();
@@ -416,12 +414,11 @@ Result<std::vector<Variant>> parse_variants(Cursor& c) {
             v.discriminant = expr;
         }
         v.tokens = TokenRange(first, inner.pos());
-        variants.push_back(std::move(v));
         if (inner.at_end()) break;
         if (!inner.peek_punct(',')) return inner.error("expected `,`");
         inner.take();
     }
-    return variants;
+    return ok_status();
 }
 
 }  // namespace
@@ -450,7 +447,7 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
     }
     Cursor c(input.data(), input.data() + input.size(), &groups);
     DeriveItem item;
-    TVR_ASSIGN(item.attrs, parse_outer_attributes(c));
+    TVR_TRY(parse_outer_attributes(c, item.attrs));
     item.vis = parse_visibility(c);
     if (c.peek_ident("struct")) {
         item.kind = ItemKind::Struct;
@@ -468,14 +465,14 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
     switch (item.kind) {
         case ItemKind::Struct: {
             if (c.peek_open(Delim::Paren)) {
-                TVR_ASSIGN(item.fields, parse_fields_group(c));
+                TVR_TRY(parse_fields_group(c, item.fields));
                 parse_where(c, item.generics);
                 if (!c.peek_punct(';')) return c.error("expected `;`");
                 c.take();
             } else {
                 parse_where(c, item.generics);
                 if (c.peek_open(Delim::Brace)) {
-                    TVR_ASSIGN(item.fields, parse_fields_group(c));
+                    TVR_TRY(parse_fields_group(c, item.fields));
                 } else if (c.peek_punct(';')) {
                     c.take();
                     item.fields.style = FieldsStyle::Unit;
@@ -487,13 +484,13 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
         }
         case ItemKind::Enum: {
             parse_where(c, item.generics);
-            TVR_ASSIGN(item.variants, parse_variants(c));
+            TVR_TRY(parse_variants(c, item.variants));
             break;
         }
         case ItemKind::Union: {
             parse_where(c, item.generics);
             if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
-            TVR_ASSIGN(item.fields, parse_fields_group(c));
+            TVR_TRY(parse_fields_group(c, item.fields));
             break;
         }
     }
