@@ -316,7 +316,7 @@ namespace {
 
 // The pairs of the `asn1` attributes of one field or item, appended to `list`.
 template <typename List>
-Status pairs_of(const std::vector<Attribute>& attributes, List& list) {
+Status pairs_of(AttrList attributes, List& list) {
     for (const Attribute& attribute : attributes) {
         if (!attribute.path_is("asn1")) continue;
         Status parsed = parse_pairs(attribute, list);
@@ -359,7 +359,7 @@ private:
 
 }  // namespace
 
-Status AttrNameValue::from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list) {
+Status AttrNameValue::from_attributes(AttrList attributes, std::vector<AttrNameValue>& list) {
     list.reserve(list.size() + 4);  // seldom more settings than that
     return pairs_of(attributes, list);
 }
@@ -403,7 +403,7 @@ std::optional<std::string> AttrNameValue::parse_string(std::string_view key) con
     return std::string(value_string);
 }
 
-Result<TypeAttrs> TypeAttrs::parse(const std::vector<Attribute>& attributes) {
+Result<TypeAttrs> TypeAttrs::parse(AttrList attributes) {
     PairList pairs;
     TVR_TRY(pairs_of(attributes, pairs));
     std::optional<TagMode> mode;
@@ -450,7 +450,7 @@ Status take(const AttrNameValue& pair, std::string_view key, Parsed<T> (*from_st
 
 }  // namespace
 
-Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, const TypeAttrs& type_attrs) {
+Result<FieldAttrs> FieldAttrs::parse(AttrList attributes, const TypeAttrs& type_attrs) {
     PairList pairs;
     TVR_TRY(pairs_of(attributes, pairs));
 

@@ -23,7 +23,7 @@ struct AttrNameValue {
 
     // Appends the pairs of every `asn1` attribute in `attributes`, in order.
     // Errors of the attribute syntax are reported over the whole attribute.
-    static Status from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list);
+    static Status from_attributes(AttrList attributes, std::vector<AttrNameValue>& list);
     // The pairs of one `asn1` attribute; its path is not looked at.
     static Result<std::vector<AttrNameValue>> parse_attribute(const Attribute& attribute);
     // Reads one pair at `*pos`, advancing it.
@@ -47,7 +47,7 @@ struct AttrNameValue {
 struct TypeAttrs {
     TagMode tag_mode = TagMode::Explicit;
 
-    static Result<TypeAttrs> parse(const std::vector<Attribute>& attributes);
+    static Result<TypeAttrs> parse(AttrList attributes);
 };
 
 enum class PresentDefault { Take, Reject };
@@ -71,7 +71,7 @@ struct FieldAttrs {
     std::optional<Asn1Type> asn1_type;
     bool constructed = false;
 
-    static Result<FieldAttrs> parse(const std::vector<Attribute>& attributes, const TypeAttrs& type_attrs);
+    static Result<FieldAttrs> parse(AttrList attributes, const TypeAttrs& type_attrs);
 
     // OPTIONAL, or DEFAULT.
     bool is_optional() const { return optional || default_fn.has_value(); }

@@ -7,7 +7,8 @@ namespace tavrin {
 namespace {
 
 // The matching Close of every Open of the input, found in one pass, so that
-// stepping over a group costs one look-up rather than a walk over it.
+// stepping over a group costs one look-up rather than a walk over it; and
+// the number of `#` tokens, the most attributes there can be.
 class Groups {
 public:
     // False when the delimiters do not balance.
@@ -20,7 +21,9 @@ public:
         std::size_t top = kNone;
         for (const Token* t = begin; t != end; ++t) {
             auto i = static_cast<std::size_t>(t - begin);
-            if (t->kind == TokenKind::Open) {
+            if (t->kind == TokenKind::Punct) {
+                pounds_ += t->text.size() == 1 && t->text[0] == '#';
+            } else if (t->kind == TokenKind::Open) {
                 close_[i] = top;
                 top = i;
             } else if (t->kind == TokenKind::Close) {
@@ -32,6 +35,8 @@ public:
         }
         return top == kNone;
     }
+    // The number of `#` tokens: at least the number of attributes.
+    std::size_t pounds() const { return pounds_; }
     // The Close of the Open at `open`, or `end` when it lies at or past `end`.
     const Token* close(const Token* open, const Token* end) const {
         const Token* c = base_ + close_[static_cast<std::size_t>(open - base_)];
@@ -41,6 +46,7 @@ public:
 private:
     const Token* base_ = nullptr;
     std::vector<std::size_t> close_;
+    std::size_t pounds_ = 0;
 };
 
 // Reads a flat token run; every step moves over one whole token tree. With
@@ -230,14 +236,21 @@ Result<Attribute> read_attribute(const Token** pos, const Token* end, const Grou
 
 // The parts of the item are read in place, where they are kept: they are
 // records of views, copied whole in a move.
-Status parse_outer_attributes(Cursor& c, std::vector<Attribute>& attrs) {
+//
+// The attributes at the cursor, appended to `store`, which has room for
+// every attribute of the input (one for each `#`), so that views of it stay
+// valid while it fills.
+Status parse_outer_attributes(Cursor& c, std::vector<Attribute>& store, AttrList& attrs) {
+    std::size_t first = store.size();
     while (c.peek_punct('#')) {
         const Token* pos = c.pos();
         Result<Attribute> attr = read_attribute(&pos, c.end(), c.groups());
         if (!attr) return std::move(attr).error();
-        attrs.push_back(attr.value());
+        if (store.size() == store.capacity()) throw InvariantError("more attributes than `#` tokens");
+        store.push_back(attr.value());
         c.skip_to(pos);
     }
+    attrs = AttrList(store.data() + first, store.data() + store.size());
     return ok_status();
 }
 
@@ -359,9 +372,9 @@ void parse_where(Cursor& c, Generics& g) {
     }).to_stream();
 }
 
-Status parse_field(Cursor& c, bool named, Field& f) {
+Status parse_field(Cursor& c, bool named, std::vector<Attribute>& store, Field& f) {
     const Token* first = c.pos();
-    TVR_TRY(parse_outer_attributes(c, f.attrs));
+    TVR_TRY(parse_outer_attributes(c, store, f.attrs));
     f.vis = parse_visibility(c);
     if (named) {
         TVR_ASSIGN(Token ident, parse_ident(c, "identifier"));
@@ -375,7 +388,7 @@ Status parse_field(Cursor& c, bool named, Field& f) {
     return ok_status();
 }
 
-Status parse_fields_group(Cursor& c, Fields& fields) {
+Status parse_fields_group(Cursor& c, std::vector<Attribute>& store, Fields& fields) {
     bool named = c.peek_open(Delim::Brace);
     fields.style = named ? FieldsStyle::Named : FieldsStyle::Unnamed;
     Cursor inner = c.enter();
@@ -384,7 +397,7 @@ Status parse_fields_group(Cursor& c, Fields& fields) {
     std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / (named ? 4 : 2) + 1;
     fields.fields.reserve(std::min<std::size_t>(most, 16));
     while (!inner.at_end()) {
-        TVR_TRY(parse_field(inner, named, fields.fields.emplace_back()));
+        TVR_TRY(parse_field(inner, named, store, fields.fields.emplace_back()));
         if (inner.at_end()) break;
         if (!inner.peek_punct(',')) return inner.error("expected `,`");
         inner.take();
@@ -392,7 +405,7 @@ Status parse_fields_group(Cursor& c, Fields& fields) {
     return ok_status();
 }
 
-Status parse_variants(Cursor& c, std::vector<Variant>& variants) {
+Status parse_variants(Cursor& c, std::vector<Attribute>& store, std::vector<Variant>& variants) {
     if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
     Cursor inner = c.enter();
     // A variant takes at least two tokens with its comma.
@@ -401,11 +414,11 @@ Status parse_variants(Cursor& c, std::vector<Variant>& variants) {
     while (!inner.at_end()) {
         Variant& v = variants.emplace_back();
         const Token* first = inner.pos();
-        TVR_TRY(parse_outer_attributes(inner, v.attrs));
+        TVR_TRY(parse_outer_attributes(inner, store, v.attrs));
         parse_visibility(inner);
         TVR_ASSIGN(v.ident, parse_ident(inner, "identifier"));
         if (inner.peek_open(Delim::Brace) || inner.peek_open(Delim::Paren)) {
-            TVR_TRY(parse_fields_group(inner, v.fields));
+            TVR_TRY(parse_fields_group(inner, store, v.fields));
         }
         if (inner.peek_punct('=')) {
             inner.take();
@@ -447,7 +460,9 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
     }
     Cursor c(input.data(), input.data() + input.size(), &groups);
     DeriveItem item;
-    TVR_TRY(parse_outer_attributes(c, item.attrs));
+    std::vector<Attribute>& store = item.attribute_store;
+    store.reserve(groups.pounds());
+    TVR_TRY(parse_outer_attributes(c, store, item.attrs));
     item.vis = parse_visibility(c);
     if (c.peek_ident("struct")) {
         item.kind = ItemKind::Struct;
@@ -465,14 +480,14 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
     switch (item.kind) {
         case ItemKind::Struct: {
             if (c.peek_open(Delim::Paren)) {
-                TVR_TRY(parse_fields_group(c, item.fields));
+                TVR_TRY(parse_fields_group(c, store, item.fields));
                 parse_where(c, item.generics);
                 if (!c.peek_punct(';')) return c.error("expected `;`");
                 c.take();
             } else {
                 parse_where(c, item.generics);
                 if (c.peek_open(Delim::Brace)) {
-                    TVR_TRY(parse_fields_group(c, item.fields));
+                    TVR_TRY(parse_fields_group(c, store, item.fields));
                 } else if (c.peek_punct(';')) {
                     c.take();
                     item.fields.style = FieldsStyle::Unit;
@@ -484,13 +499,13 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
         }
         case ItemKind::Enum: {
             parse_where(c, item.generics);
-            TVR_TRY(parse_variants(c, item.variants));
+            TVR_TRY(parse_variants(c, store, item.variants));
             break;
         }
         case ItemKind::Union: {
             parse_where(c, item.generics);
             if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
-            TVR_TRY(parse_fields_group(c, item.fields));
+            TVR_TRY(parse_fields_group(c, store, item.fields));
             break;
         }
     }

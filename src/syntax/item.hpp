@@ -33,8 +33,27 @@ struct Attribute {
     TokenRange range() const { return tokens; }
 };
 
+// The outer attributes of one element, in order: a view of those that its
+// DeriveItem keeps (or of a vector, which must outlive the view).
+class AttrList {
+public:
+    AttrList() = default;
+    AttrList(const Attribute* begin, const Attribute* end) : begin_(begin), end_(end) {}
+    AttrList(const std::vector<Attribute>& attrs) : begin_(attrs.data()), end_(attrs.data() + attrs.size()) {}
+
+    const Attribute* begin() const { return begin_; }
+    const Attribute* end() const { return end_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+    bool empty() const { return begin_ == end_; }
+    const Attribute& operator[](std::size_t i) const { return begin_[i]; }
+
+private:
+    const Attribute* begin_ = nullptr;
+    const Attribute* end_ = nullptr;
+};
+
 struct Field {
-    std::vector<Attribute> attrs;
+    AttrList attrs;
     TokenRange vis;
     std::optional<Token> ident;  // absent for the fields of tuple structs and variants
     TokenRange ty;
@@ -49,7 +68,7 @@ struct Fields {
 };
 
 struct Variant {
-    std::vector<Attribute> attrs;
+    AttrList attrs;
     Token ident;
     Fields fields;
     std::optional<TokenRange> discriminant;  // the expression after `=`
@@ -83,13 +102,23 @@ struct Generics {
 enum class ItemKind { Struct, Enum, Union };
 
 struct DeriveItem {
-    std::vector<Attribute> attrs;
+    AttrList attrs;
     TokenRange vis;
     ItemKind kind = ItemKind::Struct;
     Token ident;
     Generics generics;
     Fields fields;                  // Struct and Union
     std::vector<Variant> variants;  // Enum
+    // Every outer attribute of the item, its fields and its variants, which
+    // their lists view: one allocation for all of them. A moved item keeps
+    // it (and the views stay valid); a copy would not, so there is none.
+    std::vector<Attribute> attribute_store;
+
+    DeriveItem() = default;
+    DeriveItem(DeriveItem&&) = default;
+    DeriveItem& operator=(DeriveItem&&) = default;
+    DeriveItem(const DeriveItem&) = delete;
+    DeriveItem& operator=(const DeriveItem&) = delete;
 };
 
 // Parses the tokens the compiler hands to a derive: one struct, enum or union

@@ -38,11 +38,8 @@ struct Decl {
     Decl(const std::string& item_attrs, const std::string& field_attrs)
         : src(item_attrs + " struct S { " + field_attrs + " x: u8 }"), item(parse_or_fail(src)) {}
 
-    const std::vector<Attribute>& item_attrs() const { return item.attrs; }
-    const std::vector<Attribute>& field_attrs() const {
-        static const std::vector<Attribute> none;
-        return item.fields.fields.empty() ? none : item.fields.fields[0].attrs;
-    }
+    AttrList item_attrs() const { return item.attrs; }
+    AttrList field_attrs() const { return item.fields.fields.empty() ? AttrList() : item.fields.fields[0].attrs; }
 };
 
 Decl field_decl(const std::string& field_attrs) { return Decl("", field_attrs); }

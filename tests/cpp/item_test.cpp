@@ -27,7 +27,7 @@ TEST(Item, OuterAttributesInOrder) {
         "pub struct S;");
     Result<DeriveItem> r = test::parse(src);
     ASSERT_TRUE(r) << r.error().message;
-    const std::vector<Attribute>& a = r->attrs;
+    AttrList a = r->attrs;
     ASSERT_EQ(a.size(), 7u);
 
     EXPECT_TRUE(a[0].path_is("doc"));
