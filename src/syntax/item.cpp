@@ -8,7 +8,7 @@ namespace {
 
 // The matching Close of every Open of the input, found in one pass, so that
 // stepping over a group costs one look-up rather than a walk over it; and
-// the number of `#` tokens, the most attributes there can be.
+// the number of bracket groups, the most attributes there can be.
 class Groups {
 public:
     // False when the delimiters do not balance.
@@ -21,9 +21,8 @@ public:
         std::size_t top = kNone;
         for (const Token* t = begin; t != end; ++t) {
             auto i = static_cast<std::size_t>(t - begin);
-            if (t->kind == TokenKind::Punct) {
-                pounds_ += t->text.size() == 1 && t->text[0] == '#';
-            } else if (t->kind == TokenKind::Open) {
+            if (t->kind == TokenKind::Open) {
+                brackets_ += t->delim == Delim::Bracket;
                 close_[i] = top;
                 top = i;
             } else if (t->kind == TokenKind::Close) {
@@ -35,8 +34,8 @@ public:
         }
         return top == kNone;
     }
-    // The number of `#` tokens: at least the number of attributes.
-    std::size_t pounds() const { return pounds_; }
+    // The number of bracket groups: at least the number of attributes.
+    std::size_t brackets() const { return brackets_; }
     // The Close of the Open at `open`, or `end` when it lies at or past `end`.
     const Token* close(const Token* open, const Token* end) const {
         const Token* c = base_ + close_[static_cast<std::size_t>(open - base_)];
@@ -46,7 +45,7 @@ public:
 private:
     const Token* base_ = nullptr;
     std::vector<std::size_t> close_;
-    std::size_t pounds_ = 0;
+    std::size_t brackets_ = 0;
 };
 
 // Reads a flat token run; every step moves over one whole token tree. With
@@ -238,15 +237,15 @@ Result<Attribute> read_attribute(const Token** pos, const Token* end, const Grou
 // records of views, copied whole in a move.
 //
 // The attributes at the cursor, appended to `store`, which has room for
-// every attribute of the input (one for each `#`), so that views of it stay
-// valid while it fills.
+// every attribute of the input (each has its bracket group), so that views
+// of it stay valid while it fills.
 Status parse_outer_attributes(Cursor& c, std::vector<Attribute>& store, AttrList& attrs) {
     std::size_t first = store.size();
     while (c.peek_punct('#')) {
         const Token* pos = c.pos();
         Result<Attribute> attr = read_attribute(&pos, c.end(), c.groups());
         if (!attr) return std::move(attr).error();
-        if (store.size() == store.capacity()) throw InvariantError("more attributes than `#` tokens");
+        if (store.size() == store.capacity()) throw InvariantError("more attributes than bracket groups");
         store.push_back(attr.value());
         c.skip_to(pos);
     }
@@ -461,7 +460,7 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
     Cursor c(input.data(), input.data() + input.size(), &groups);
     DeriveItem item;
     std::vector<Attribute>& store = item.attribute_store;
-    store.reserve(groups.pounds());
+    store.reserve(groups.brackets());
     TVR_TRY(parse_outer_attributes(c, store, item.attrs));
     item.vis = parse_visibility(c);
     if (c.peek_ident("struct")) {
