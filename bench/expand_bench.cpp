@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "abi.h"
+#include "choice.hpp"
 #include "lib.hpp"
+#include "sequence.hpp"
 #include "syntax/item.hpp"
 #include "syntax/lexer.hpp"
 
@@ -90,6 +92,24 @@ void BM_ParseItem(benchmark::State& state) {
     count(state, sequence_input(), 0);
 }
 BENCHMARK(BM_ParseItem);
+
+// Reading the item and building the model, without emitting it: the part of
+// a derive that its emitters start from.
+template <typename Model>
+void read_model(benchmark::State& state, const tavrin::TokenStream& input) {
+    for (auto _ : state) {
+        tavrin::Result<tavrin::DeriveItem> item = tavrin::parse_item(input);
+        tavrin::Result<Model> model = Model::new_(std::move(item).value());
+        benchmark::DoNotOptimize(&model);
+    }
+    count(state, input, 0);
+}
+
+void BM_ModelSequence(benchmark::State& state) { read_model<tavrin::DeriveSequence>(state, sequence_input()); }
+BENCHMARK(BM_ModelSequence);
+
+void BM_ModelChoice(benchmark::State& state) { read_model<tavrin::DeriveChoice>(state, choice_input()); }
+BENCHMARK(BM_ModelChoice);
 
 void BM_DeriveSequence(benchmark::State& state) {
     std::size_t tokens = 0;

@@ -1,6 +1,8 @@
 #include "attributes.hpp"
 
-#include <algorithm>
+#include <array>
+#include <new>
+#include <type_traits>
 
 #include "syntax/lexer.hpp"
 #include "syntax/literal.hpp"
@@ -22,7 +24,27 @@ constexpr std::string_view kKeywords[] = {
 };
 
 bool is_keyword(std::string_view word) {
-    return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
+    // Only the keywords from the first to the last with the word's first
+    // letter are compared (all of them lie there, in whatever order).
+    struct Run {
+        unsigned char begin = 0, end = 0;
+    };
+    static const auto kRuns = [] {
+        std::array<Run, 26> runs{};
+        constexpr std::size_t count = sizeof kKeywords / sizeof kKeywords[0];
+        for (std::size_t i = 0; i < count; ++i) {
+            Run& run = runs[static_cast<std::size_t>(kKeywords[i][0] - 'a')];
+            if (run.begin == run.end) run.begin = static_cast<unsigned char>(i);
+            run.end = static_cast<unsigned char>(i + 1);
+        }
+        return runs;
+    }();
+    if (word.size() < 2 || word.size() > 8 || word[0] < 'a' || word[0] > 'z') return false;
+    const Run& run = kRuns[static_cast<std::size_t>(word[0] - 'a')];
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+        if (kKeywords[i].size() == word.size() && kKeywords[i] == word) return true;
+    }
+    return false;
 }
 
 Error fail_at(const Token* p, const Token* end, const std::string& expected) {
@@ -30,19 +52,35 @@ Error fail_at(const Token* p, const Token* end, const std::string& expected) {
     return error_at(*p, "expected " + expected);
 }
 
+// Why reading a path stopped short, at the token where it stopped. The
+// message is only written when the error is reported: some callers try a
+// path and take something else when there is none.
+enum class PathFault { None, Identifier, Keyword, Angle, Brace };
+
+Error path_error(PathFault fault, const Token* p, const Token* end) {
+    switch (fault) {
+        case PathFault::Keyword: return error_at(*p, "expected identifier, found keyword `" + p->text + "`");
+        case PathFault::Angle: return fail_at(p, end, "`>`");
+        case PathFault::Brace: return error_at(*p, "unexpected token");
+        case PathFault::None:
+        case PathFault::Identifier: break;
+    }
+    return fail_at(p, end, "identifier");
+}
+
 // `<...>` at `*p`, balanced; the arguments of a path segment.
-Status read_generic_args(const Token** pos, const Token* end, TokenStream& out) {
+PathFault read_generic_args(const Token** pos, const Token* end) {
     const Token* p = *pos;
     long depth = 0;
     const Token* prev = nullptr;
     do {
         if (p == end) {
             *pos = p;
-            return fail_at(p, end, "`>`");
+            return PathFault::Angle;
         }
         if (p->is_open(Delim::Brace)) {
             *pos = p;
-            return error_at(*p, "unexpected token");
+            return PathFault::Brace;
         }
         if (p->is_punct('<')) ++depth;
         if (p->is_punct('>') && !(prev && prev->joint && (prev->is_punct('-') || prev->is_punct('=')))) --depth;
@@ -51,22 +89,64 @@ Status read_generic_args(const Token** pos, const Token* end, TokenStream& out) 
         for (const Token* q = p; q != next; ++q) {
             if (q->is_open(Delim::Brace)) {
                 *pos = q;
-                return error_at(*q, "unexpected token");
+                return PathFault::Brace;
             }
         }
-        append(out, p, next);
         prev = p;
         p = next;
     } while (depth > 0);
     *pos = p;
-    return ok_status();
+    return PathFault::None;
 }
 
-std::optional<Literal> string_value(const Token& t) {
+// `parse_path` without its messages: `*pos` moves past the path, or to
+// where reading stopped.
+PathFault read_path(const Token** pos, const Token* end) {
+    const Token* p = *pos;
+    PathFault fault = PathFault::None;
+    if (is_path_sep(p, end)) p += 2;
+    while (true) {
+        if (p == end || p->kind != TokenKind::Ident || p->text == "_") {
+            fault = PathFault::Identifier;
+            break;
+        }
+        if (is_keyword(p->text)) {
+            fault = PathFault::Keyword;
+            break;
+        }
+        ++p;
+        const Token* args = p;
+        if (is_path_sep(p, end) && p + 2 != end && (p + 2)->is_punct('<')) args = p + 2;
+        if (args != end && args->is_punct('<')) {
+            p = args;
+            fault = read_generic_args(&p, end);
+            if (fault != PathFault::None) break;
+        }
+        if (!is_path_sep(p, end)) break;
+        p += 2;
+    }
+    *pos = p;
+    return fault;
+}
+
+// The value of a string literal token: a view of its body when it holds no
+// escape, else its decoded value interned. Nothing when `t` is no string
+// literal.
+std::optional<std::string_view> string_value(const Token& t) {
     if (t.kind != TokenKind::Literal) return std::nullopt;
+    std::string_view value, suffix;
+    if (plain_string_literal(t.text, &value, &suffix)) return value;
     std::optional<Literal> lit = parse_literal(t.text);
     if (!lit || lit->kind != LiteralKind::Str) return std::nullopt;
-    return lit;
+    return std::string_view(intern(lit->value));
+}
+
+// The suffix of a string literal that `string_value` has read.
+std::string literal_suffix(const Token& t) {
+    std::string_view value, suffix;
+    if (plain_string_literal(t.text, &value, &suffix)) return std::string(suffix);
+    std::optional<Literal> lit = parse_literal(t.text);
+    return lit ? lit->suffix : std::string();
 }
 
 Error duplicate(const AttrNameValue& pair, std::string_view key) {
@@ -89,83 +169,102 @@ bool well_formed_literal(std::string_view text) {
     return e == std::string::npos || v.find_first_of("0123456789", e) != std::string::npos;
 }
 
+// The tokens of the common `default` strings, `a`, `a::b` or `::a::b`
+// (ASCII identifiers), as the lexer would make them, without it. False for
+// any other text, which is left to the lexer.
+bool lex_plain_path(std::string_view text, SpanId span, TokenStream& out) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    if (text.size() >= 2 && text[0] == ':' && text[1] == ':') i = 2;
+    while (true) {
+        if (i == text.size() || !letter(text[i])) return false;
+        while (i < text.size() && (letter(text[i]) || digit(text[i]))) ++i;
+        if (i == text.size()) break;
+        if (text.size() - i < 2 || text[i] != ':' || text[i + 1] != ':') return false;
+        i += 2;
+    }
+    // The same walk again, now making the tokens: the first `:` of each
+    // `::` is joint to the second, which is followed by a letter.
+    out.reserve(text.size() / 2 + 1);
+    i = 0;
+    while (i < text.size()) {
+        if (text[i] == ':') {
+            out.push_back(make_punct(':', true, span));
+            out.push_back(make_punct(':', false, span));
+            i += 2;
+            continue;
+        }
+        std::size_t start = i;
+        while (i < text.size() && text[i] != ':') ++i;
+        Token ident;
+        ident.kind = TokenKind::Ident;
+        ident.span = span;
+        ident.text = text.substr(start, i - start);
+        out.push_back(ident);
+    }
+    return true;
+}
+
 // Reads the `default` string as exactly one path, each token given the
 // literal's span.
 Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
     auto fail = [&](const std::string& reason) {
         return error_at(pair.value, "error parsing ASN.1 `default` attribute: " + reason);
     };
-    std::optional<Literal> lit = parse_literal(pair.value.text);
-    if (lit && !lit->suffix.empty()) return fail("unexpected suffix `" + lit->suffix + "` on string literal");
-    LexResult lexed = lex(pair.value_string, pair.value.span);
-    if (!lexed.ok) return fail(lexed.message);
-    // Our lexer finds token boundaries only; what the compiler would refuse
-    // to take back must be refused here, or rebuilding the output fails.
-    for (const Token& t : lexed.tokens) {
-        if (t.kind == TokenKind::Ident && t.text.size() > 2 && t.text.compare(0, 2, "r#") == 0) {
-            std::string_view name = std::string_view(t.text).substr(2);
-            for (std::string_view word : {"crate", "self", "super", "Self", "_"}) {
-                if (name == word) return fail("`" + std::string(name) + "` cannot be a raw identifier");
+    std::string suffix = literal_suffix(pair.value);
+    if (!suffix.empty()) return fail("unexpected suffix `" + suffix + "` on string literal");
+    // The value is in the input or interned: the tokens may view it.
+    TokenStream tokens;
+    if (!lex_plain_path(pair.value_string, pair.value.span, tokens)) {
+        LexResult lexed = lex(pair.value_string, pair.value.span, SpanMode::Same, TextMode::View);
+        if (!lexed.ok) return fail(lexed.message);
+        // Our lexer finds token boundaries only; what the compiler would refuse
+        // to take back must be refused here, or rebuilding the output fails.
+        for (const Token& t : lexed.tokens) {
+            if (t.kind == TokenKind::Ident && t.text.size() > 2 && t.text.compare(0, 2, "r#") == 0) {
+                std::string_view name = std::string_view(t.text).substr(2);
+                for (std::string_view word : {"crate", "self", "super", "Self", "_"}) {
+                    if (name == word) return fail("`" + std::string(name) + "` cannot be a raw identifier");
+                }
+            }
+            if (t.kind == TokenKind::Literal && !well_formed_literal(t.text)) {
+                return fail("invalid literal `" + t.text + "`");
             }
         }
-        if (t.kind == TokenKind::Literal && !well_formed_literal(t.text)) {
-            return fail("invalid literal `" + t.text + "`");
-        }
+        tokens = std::move(lexed.tokens);
     }
-    const Token* p = lexed.tokens.data();
-    const Token* end = p + lexed.tokens.size();
-    Result<TokenStream> path = parse_path(&p, end);
+    const Token* p = tokens.data();
+    const Token* end = p + tokens.size();
+    Result<TokenRange> path = parse_path(&p, end);
     if (!path) return fail(path.error().message);
     if (p != end) return fail("unexpected token");
-    return path;
+    return tokens;  // the path is all of it
 }
 
 }  // namespace
 
-Result<TokenStream> parse_path(const Token** pos, const Token* end) {
-    const Token* p = *pos;
-    TokenStream out;
-    auto stop = [&](Error e) {
-        *pos = p;
-        return e;
-    };
-    if (is_path_sep(p, end)) {
-        append(out, p, p + 2);
-        p += 2;
-    }
-    while (true) {
-        if (p == end || p->kind != TokenKind::Ident || p->text == "_") return stop(fail_at(p, end, "identifier"));
-        if (is_keyword(p->text)) return stop(error_at(*p, "expected identifier, found keyword `" + p->text + "`"));
-        out.push_back(*p++);
-        const Token* args = p;
-        if (is_path_sep(p, end) && p + 2 != end && (p + 2)->is_punct('<')) args = p + 2;
-        if (args != end && args->is_punct('<')) {
-            append(out, p, args);
-            p = args;
-            Status s = read_generic_args(&p, end, out);
-            if (!s) return stop(s.error());
-        }
-        if (!is_path_sep(p, end)) break;
-        append(out, p, p + 2);
-        p += 2;
-    }
-    *pos = p;
-    return out;
+Result<TokenRange> parse_path(const Token** pos, const Token* end) {
+    const Token* first = *pos;
+    PathFault fault = read_path(pos, end);
+    if (fault != PathFault::None) return path_error(fault, *pos, end);
+    return TokenRange(first, *pos);
 }
 
-bool AttrNameValue::is(std::string_view key) const { return name.size() == 1 && name[0].is_ident(key); }
+bool AttrNameValue::is(std::string_view key) const { return name.size() == 1 && name.begin->is_ident(key); }
 
 Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) {
     AttrNameValue pair;
     const Token* p = *pos;
-    Result<TokenStream> path = parse_path(&p, end);
-    if (path) {
-        pair.name = std::move(path).value();
+    PathFault fault = read_path(&p, end);
+    if (fault == PathFault::None) {
+        pair.name = TokenRange(*pos, p);
     } else if (p != end && p->is_ident("type")) {
         // `type` is no path, but it is a key: read it where the path stopped.
-        pair.name.push_back(*p++);
+        pair.name = TokenRange(p, p + 1);
+        ++p;
     } else {
-        return path.error();
+        return path_error(fault, p, end);
     }
     if (p == end || !p->is_punct('=')) return error_at(p == end ? kCallSite : p->span, "expected `=`");
     ++p;
@@ -174,10 +273,10 @@ Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) 
     const Token* lit = p;
     const Token* next = skip_tree(p, end);
     if (p->is_open(Delim::None) && next - p == 3) lit = p + 1;
-    std::optional<Literal> value = string_value(*lit);
+    std::optional<std::string_view> value = string_value(*lit);
     if (!value) return error_at(*lit, "expected string literal");
     pair.value = *lit;
-    pair.value_string = std::move(value->value);
+    pair.value_string = *value;
     *pos = next;
     return pair;
 }
@@ -185,15 +284,16 @@ Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) 
 namespace {
 
 // The pairs of one attribute, appended to `pairs`.
-Status parse_pairs(const Attribute& attribute, std::vector<AttrNameValue>& pairs) {
+template <typename List>
+Status parse_pairs(const Attribute& attribute, List& pairs) {
     if (attribute.style == AttrStyle::Path) {
         return error_over(attribute.range(), "expected attribute arguments in parentheses: #[asn1(...)]");
     }
     if (attribute.style == AttrStyle::NameValue) {
         return error_over(attribute.range(), "expected parentheses: #[asn1(...)]");
     }
-    const Token* p = attribute.args.data();
-    const Token* end = p + attribute.args.size();
+    const Token* p = attribute.args.begin;
+    const Token* end = attribute.args.end;
     while (p != end) {
         TVR_ASSIGN(AttrNameValue pair, AttrNameValue::parse(&p, end));
         pairs.push_back(std::move(pair));
@@ -212,14 +312,56 @@ Result<std::vector<AttrNameValue>> AttrNameValue::parse_attribute(const Attribut
     return pairs;
 }
 
-Status AttrNameValue::from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list) {
+namespace {
+
+// The pairs of the `asn1` attributes of one field or item, appended to `list`.
+template <typename List>
+Status pairs_of(AttrList attributes, List& list) {
     for (const Attribute& attribute : attributes) {
         if (!attribute.path_is("asn1")) continue;
-        list.reserve(list.size() + 4);  // seldom more settings than that
         Status parsed = parse_pairs(attribute, list);
         if (!parsed) return error_over(attribute.range(), parsed.error().message);
     }
     return ok_status();
+}
+
+// The pairs that one field or item is read from: seldom more than a few,
+// held in place, the rest in a vector.
+// A pair is plain data: the storage in place is left uninitialised until a
+// pair is copied there.
+class PairList {
+public:
+    PairList() = default;
+    PairList(const PairList&) = delete;
+    PairList& operator=(const PairList&) = delete;
+
+    void push_back(const AttrNameValue& pair) {
+        if (size_ < kInPlace) {
+            new (&in_place_[size_ * sizeof(AttrNameValue)]) AttrNameValue(pair);
+        } else {
+            more_.push_back(pair);
+        }
+        ++size_;
+    }
+    std::size_t size() const { return size_; }
+    const AttrNameValue& operator[](std::size_t i) const {
+        if (i >= kInPlace) return more_[i - kInPlace];
+        return *std::launder(reinterpret_cast<const AttrNameValue*>(&in_place_[i * sizeof(AttrNameValue)]));
+    }
+
+private:
+    static_assert(std::is_trivially_copyable_v<AttrNameValue> && std::is_trivially_destructible_v<AttrNameValue>);
+    static constexpr std::size_t kInPlace = 6;
+    alignas(AttrNameValue) unsigned char in_place_[kInPlace * sizeof(AttrNameValue)];
+    std::vector<AttrNameValue> more_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
+Status AttrNameValue::from_attributes(AttrList attributes, std::vector<AttrNameValue>& list) {
+    list.reserve(list.size() + 4);  // seldom more settings than that
+    return pairs_of(attributes, list);
 }
 
 namespace {
@@ -258,14 +400,15 @@ Result<std::optional<bool>> AttrNameValue::parse_bool(std::string_view key) cons
 
 std::optional<std::string> AttrNameValue::parse_string(std::string_view key) const {
     if (!is(key)) return std::nullopt;
-    return value_string;
+    return std::string(value_string);
 }
 
-Result<TypeAttrs> TypeAttrs::parse(const std::vector<Attribute>& attributes) {
-    std::vector<AttrNameValue> pairs;
-    TVR_TRY(AttrNameValue::from_attributes(attributes, pairs));
+Result<TypeAttrs> TypeAttrs::parse(AttrList attributes) {
+    PairList pairs;
+    TVR_TRY(pairs_of(attributes, pairs));
     std::optional<TagMode> mode;
-    for (const AttrNameValue& pair : pairs) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const AttrNameValue& pair = pairs[i];
         TVR_ASSIGN(std::optional<TagMode> value, pair.parse_tag_mode("tag_mode"));
         if (!value) return pair.error("invalid `asn1` attribute (valid options are `tag_mode`)");
         if (mode) return duplicate(pair, "tag_mode");
@@ -276,66 +419,70 @@ Result<TypeAttrs> TypeAttrs::parse(const std::vector<Attribute>& attributes) {
     return attrs;
 }
 
-Result<FieldAttrs> FieldAttrs::parse(const std::vector<Attribute>& attributes, const TypeAttrs& type_attrs) {
-    std::vector<AttrNameValue> pairs;
-    TVR_TRY(AttrNameValue::from_attributes(attributes, pairs));
+namespace {
 
-    std::optional<TagNumber> context_specific;
-    std::optional<TokenStream> default_fn;
+// The field-level keys, told apart once for each pair.
+enum class FieldKey { ContextSpecific, Default, Extensible, Optional, TagMode, Type, Constructed, Unknown };
+
+FieldKey field_key(const AttrNameValue& pair) {
+    if (pair.name.size() != 1 || pair.name.begin->kind != TokenKind::Ident) return FieldKey::Unknown;
+    std::string_view name = pair.name.begin->text;
+    if (name == "context_specific") return FieldKey::ContextSpecific;
+    if (name == "default") return FieldKey::Default;
+    if (name == "extensible") return FieldKey::Extensible;
+    if (name == "optional") return FieldKey::Optional;
+    if (name == "tag_mode") return FieldKey::TagMode;
+    if (name == "type") return FieldKey::Type;
+    if (name == "constructed") return FieldKey::Constructed;
+    return FieldKey::Unknown;
+}
+
+// Converts the value, then checks for a duplicate, then records it.
+template <typename T>
+Status take(const AttrNameValue& pair, std::string_view key, Parsed<T> (*from_str)(std::string_view),
+            std::optional<T>& slot) {
+    Parsed<T> parsed = from_str(pair.value_string);
+    if (!parsed.ok()) return pair.error("error parsing attribute");
+    if (slot) return duplicate(pair, key);
+    slot = parsed.value();
+    return ok_status();
+}
+
+}  // namespace
+
+Result<FieldAttrs> FieldAttrs::parse(AttrList attributes, const TypeAttrs& type_attrs) {
+    PairList pairs;
+    TVR_TRY(pairs_of(attributes, pairs));
+
+    FieldAttrs attrs;  // its optional settings are filled in as they are read
     std::optional<bool> extensible, optional, constructed;
     std::optional<TagMode> tag_mode;
-    std::optional<Asn1Type> asn1_type;
 
-    // Each key: convert, then check for a duplicate, then record.
-    auto take_bool = [](const AttrNameValue& pair, std::string_view key,
-                        std::optional<bool>& slot) -> Result<bool> {
-        TVR_ASSIGN(std::optional<bool> value, pair.parse_bool(key));
-        if (!value) return false;
-        if (slot) return duplicate(pair, key);
-        slot = value;
-        return true;
-    };
-
-    for (const AttrNameValue& pair : pairs) {
-        TVR_ASSIGN(std::optional<TagNumber> number, pair.parse_tag_number("context_specific"));
-        if (number) {
-            if (context_specific) return duplicate(pair, "context_specific");
-            context_specific = number;
-            continue;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const AttrNameValue& pair = pairs[i];
+        switch (field_key(pair)) {
+            case FieldKey::ContextSpecific:
+                TVR_TRY(take(pair, "context_specific", TagNumber::from_str, attrs.context_specific));
+                break;
+            case FieldKey::Default: {
+                if (attrs.default_fn) return duplicate(pair, "default");
+                TVR_ASSIGN(attrs.default_fn, parse_default_path(pair));
+                break;
+            }
+            case FieldKey::Extensible: TVR_TRY(take(pair, "extensible", bool_from_str, extensible)); break;
+            case FieldKey::Optional: TVR_TRY(take(pair, "optional", bool_from_str, optional)); break;
+            case FieldKey::TagMode: TVR_TRY(take(pair, "tag_mode", tag_mode_from_str, tag_mode)); break;
+            case FieldKey::Type: TVR_TRY(take(pair, "type", asn1_type_from_str, attrs.asn1_type)); break;
+            case FieldKey::Constructed: TVR_TRY(take(pair, "constructed", bool_from_str, constructed)); break;
+            case FieldKey::Unknown:
+                return pair.error(
+                    "unknown field-level `asn1` attribute (valid options are `context_specific`, `type`)");
         }
-        if (pair.is("default")) {
-            if (default_fn) return duplicate(pair, "default");
-            TVR_ASSIGN(default_fn, parse_default_path(pair));
-            continue;
-        }
-        TVR_ASSIGN(bool took_extensible, take_bool(pair, "extensible", extensible));
-        if (took_extensible) continue;
-        TVR_ASSIGN(bool took_optional, take_bool(pair, "optional", optional));
-        if (took_optional) continue;
-        TVR_ASSIGN(std::optional<TagMode> mode, pair.parse_tag_mode("tag_mode"));
-        if (mode) {
-            if (tag_mode) return duplicate(pair, "tag_mode");
-            tag_mode = mode;
-            continue;
-        }
-        TVR_ASSIGN(std::optional<Asn1Type> type, pair.parse_asn1_type("type"));
-        if (type) {
-            if (asn1_type) return duplicate(pair, "type");
-            asn1_type = type;
-            continue;
-        }
-        TVR_ASSIGN(bool took_constructed, take_bool(pair, "constructed", constructed));
-        if (took_constructed) continue;
-        return pair.error("unknown field-level `asn1` attribute (valid options are `context_specific`, `type`)");
     }
 
-    FieldAttrs attrs;
-    attrs.context_specific = context_specific;
-    attrs.default_fn = std::move(default_fn);
     attrs.extensible = extensible.value_or(false);
     attrs.optional = optional.value_or(false);
     attrs.tag_mode = tag_mode.value_or(type_attrs.tag_mode);
-    attrs.asn1_type = asn1_type;
     attrs.constructed = constructed.value_or(false);
     return attrs;
 }

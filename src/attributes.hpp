@@ -15,14 +15,15 @@
 namespace tavrin {
 
 // One `name = "value"` pair of an `asn1(...)` attribute.
+// Its parts view the attribute's tokens in the input.
 struct AttrNameValue {
-    TokenStream name;          // a path; `type` is kept as a one-identifier path
-    Token value;               // the string literal itself
-    std::string value_string;  // its value, escapes resolved
+    TokenRange name;                // a path; `type` is kept as a one-identifier path
+    Token value;                    // the string literal itself
+    std::string_view value_string;  // its value, escapes resolved: a view of the literal's body, or interned
 
     // Appends the pairs of every `asn1` attribute in `attributes`, in order.
     // Errors of the attribute syntax are reported over the whole attribute.
-    static Status from_attributes(const std::vector<Attribute>& attributes, std::vector<AttrNameValue>& list);
+    static Status from_attributes(AttrList attributes, std::vector<AttrNameValue>& list);
     // The pairs of one `asn1` attribute; its path is not looked at.
     static Result<std::vector<AttrNameValue>> parse_attribute(const Attribute& attribute);
     // Reads one pair at `*pos`, advancing it.
@@ -39,14 +40,14 @@ struct AttrNameValue {
     Result<std::optional<bool>> parse_bool(std::string_view key) const;
     std::optional<std::string> parse_string(std::string_view key) const;
 
-    Error error(std::string message) const { return error_over(TokenRange(name), std::move(message)); }
+    Error error(std::string message) const { return error_over(name, std::move(message)); }
 };
 
 // Settings written on the struct or enum itself.
 struct TypeAttrs {
     TagMode tag_mode = TagMode::Explicit;
 
-    static Result<TypeAttrs> parse(const std::vector<Attribute>& attributes);
+    static Result<TypeAttrs> parse(AttrList attributes);
 };
 
 enum class PresentDefault { Take, Reject };
@@ -75,7 +76,7 @@ struct FieldAttrs {
     std::optional<Asn1Type> asn1_type;
     bool constructed = false;
 
-    static Result<FieldAttrs> parse(const std::vector<Attribute>& attributes, const TypeAttrs& type_attrs);
+    static Result<FieldAttrs> parse(AttrList attributes, const TypeAttrs& type_attrs);
 
     // OPTIONAL, or DEFAULT.
     bool is_optional() const { return optional || default_fn.has_value(); }
@@ -99,7 +100,8 @@ struct FieldAttrs {
 
 // Reads a path from `*pos` as an attribute name or a `default` path is read:
 // an optional leading `::`, then identifiers separated by `::`, each possibly
-// with generic arguments. On failure `*pos` stays where reading stopped.
-Result<TokenStream> parse_path(const Token** pos, const Token* end);
+// with generic arguments. The path is the tokens read, from `*pos` on. On
+// failure `*pos` stays where reading stopped.
+Result<TokenRange> parse_path(const Token** pos, const Token* end);
 
 }  // namespace tavrin

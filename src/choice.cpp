@@ -11,10 +11,12 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
         return error_at(item.ident, "can't derive `Choice` on this type: only `enum` types are allowed");
     }
     DeriveChoice model{item.ident, std::move(item.generics), {}};
+    model.variants.reserve(item.variants.size());
     TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
     for (const Variant& variant : item.variants) {
-        TVR_ASSIGN(ChoiceVariant v, ChoiceVariant::new_(variant, type_attrs));
-        model.variants.push_back(std::move(v));
+        Result<ChoiceVariant> v = ChoiceVariant::new_(variant, type_attrs);
+        if (!v) return std::move(v).error();
+        model.variants.push_back(std::move(v).value());
     }
     TVR_ASSIGN(model.tag_clash, TagClashCheck::choice_of(model.generics, model.variants));
     return model;
@@ -30,7 +32,7 @@ TokenStream DeriveChoice::to_tokens() const {
         if (p.kind != GenericKind::Lifetime) collect_user_idents(TokenRange(p.name), params);
     }
     auto depends_on_params = [&](const ChoiceVariant& variant) {
-        const TokenStream* path = variant.tag.path();
+        const TokenRange* path = variant.tag.path();
         if (path == nullptr || params.empty()) return false;
         NameSet names;
         collect_user_idents(TokenRange(*path), names);

@@ -39,11 +39,11 @@ bool is_allowed_repr(std::string_view name) {
 // are anything else.
 std::optional<Token> repr_argument(const Attribute& attribute) {
     if (attribute.style != AttrStyle::List || attribute.delim == Delim::None) return std::nullopt;
-    const Token* p = attribute.args.data();
-    const Token* end = p + attribute.args.size();
-    Result<TokenStream> path = parse_path(&p, end);
+    const Token* p = attribute.args.begin;
+    const Token* end = attribute.args.end;
+    Result<TokenRange> path = parse_path(&p, end);
     if (!path || p != end || path->size() != 1) return std::nullopt;
-    const Token& ident = path->front();
+    const Token& ident = *path->begin;
     // Keywords that may start a path are still no identifier.
     for (std::string_view kw : {"self", "Self", "super", "crate"})
         if (ident.text == kw) return std::nullopt;
@@ -53,12 +53,12 @@ std::optional<Token> repr_argument(const Attribute& attribute) {
 // The discriminant's integer literal: the expression must be that literal
 // alone. A literal passed through a `macro_rules!` fragment arrives wrapped
 // in an invisible group, which is looked through.
-std::optional<Token> integer_literal(const TokenStream& expr) {
+std::optional<Token> integer_literal(TokenRange expr) {
     const Token* lit = nullptr;
     if (expr.size() == 1) {
-        lit = &expr[0];
-    } else if (expr.size() == 3 && expr[0].is_open(Delim::None) && expr[2].is_close()) {
-        lit = &expr[1];
+        lit = expr.begin;
+    } else if (expr.size() == 3 && expr.begin[0].is_open(Delim::None) && expr.begin[2].is_close()) {
+        lit = expr.begin + 1;
     } else {
         return std::nullopt;
     }
@@ -80,10 +80,10 @@ Result<EnumeratedVariant> EnumeratedVariant::new_(const Variant& variant) {
         }
     }
     if (!variant.discriminant) {
-        return error_over(TokenRange(variant.tokens), "`Enumerated` variant has no discriminant");
+        return error_over(variant.tokens, "`Enumerated` variant has no discriminant");
     }
     std::optional<Token> literal = integer_literal(*variant.discriminant);
-    if (!literal) return error_over(TokenRange(*variant.discriminant), "invalid discriminant for `Enumerated`");
+    if (!literal) return error_over(*variant.discriminant, "invalid discriminant for `Enumerated`");
     return EnumeratedVariant{variant.ident, *literal};
 }
 
@@ -115,7 +115,7 @@ Result<DeriveEnumerated> DeriveEnumerated::new_(DeriveItem item) {
                 } else if (pair.value_string == "INTEGER") {
                     integer = true;
                 } else {
-                    return error_at(pair.value, "`type = \"" + pair.value_string + "\"` is unsupported");
+                    return error_at(pair.value, "`type = \"" + std::string(pair.value_string) + "\"` is unsupported");
                 }
             }
         } else if (attribute.path_is("repr")) {

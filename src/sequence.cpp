@@ -13,9 +13,11 @@ Result<DeriveSequence> DeriveSequence::new_(DeriveItem item) {
     }
     TVR_ASSIGN(TypeAttrs type_attrs, TypeAttrs::parse(item.attrs));
     DeriveSequence model{item.ident, std::move(item.generics), {}};
+    model.fields.reserve(item.fields.fields.size());
     for (const Field& field : item.fields.fields) {
-        TVR_ASSIGN(SequenceField f, SequenceField::new_(field, type_attrs));
-        model.fields.push_back(std::move(f));
+        Result<SequenceField> f = SequenceField::new_(field, type_attrs);
+        if (!f) return std::move(f).error();
+        model.fields.push_back(std::move(f).value());
     }
     TVR_ASSIGN(model.tag_clash, TagClashCheck::sequence(model.generics, model.fields));
     return model;

@@ -6,14 +6,16 @@
 namespace tavrin {
 
 Result<ValueField> ValueField::new_struct(const Field& field, const TypeAttrs& type_attrs) {
-    if (!field.ident) return error_over(TokenRange(field.tokens), "tuple structs are not supported");
-    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(field.attrs, type_attrs));
-    return ValueField{*field.ident, std::move(attrs), false};
+    if (!field.ident) return error_over(field.tokens, "tuple structs are not supported");
+    Result<FieldAttrs> attrs = FieldAttrs::parse(field.attrs, type_attrs);
+    if (!attrs) return std::move(attrs).error();
+    return ValueField{*field.ident, std::move(attrs).value(), false};
 }
 
 Result<ValueField> ValueField::new_enum(const Variant& variant, const TypeAttrs& type_attrs) {
-    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(variant.attrs, type_attrs));
-    return ValueField{variant.ident, std::move(attrs), true};
+    Result<FieldAttrs> attrs = FieldAttrs::parse(variant.attrs, type_attrs);
+    if (!attrs) return std::move(attrs).error();
+    return ValueField{variant.ident, std::move(attrs).value(), true};
 }
 
 TokenStream ValueField::to_tokens() const {
@@ -52,16 +54,20 @@ Result<DeriveValueOrd> DeriveValueOrd::new_(DeriveItem item) {
     switch (item.kind) {
         case ItemKind::Struct:
             model.input_type = ValueOrdInput::Struct;
+            model.fields.reserve(item.fields.fields.size());
             for (const Field& field : item.fields.fields) {
-                TVR_ASSIGN(ValueField f, ValueField::new_struct(field, type_attrs));
-                model.fields.push_back(std::move(f));
+                Result<ValueField> f = ValueField::new_struct(field, type_attrs);
+                if (!f) return std::move(f).error();
+                model.fields.push_back(std::move(f).value());
             }
             break;
         case ItemKind::Enum:
             model.input_type = ValueOrdInput::Enum;
+            model.fields.reserve(item.variants.size());
             for (const Variant& variant : item.variants) {
-                TVR_ASSIGN(ValueField f, ValueField::new_enum(variant, type_attrs));
-                model.fields.push_back(std::move(f));
+                Result<ValueField> f = ValueField::new_enum(variant, type_attrs);
+                if (!f) return std::move(f).error();
+                model.fields.push_back(std::move(f).value());
             }
             break;
         case ItemKind::Union:

@@ -98,8 +98,8 @@ TokenRange path_type(TokenRange type) {
 
 Result<TagOrPath> TagOrPath::try_from(const Variant& variant) {
     if (variant.fields.style == FieldsStyle::Unnamed && variant.fields.fields.size() == 1) {
-        TokenRange path = path_type(TokenRange(variant.fields.fields.front().ty));
-        if (!path.empty()) return TagOrPath(path.to_stream());
+        TokenRange path = path_type(variant.fields.fields.front().ty);
+        if (!path.empty()) return TagOrPath(path);
     }
     return error_at(variant.ident, "no #[asn1(type=...)] specified for enum variant");
 }
@@ -119,21 +119,22 @@ void TagOrPath::into(TokenStream& out) const {
 }
 
 Result<ChoiceVariant> ChoiceVariant::new_(const Variant& variant, const TypeAttrs& type_attrs) {
-    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(variant.attrs, type_attrs));
-    if (attrs.extensible) return error_at(variant.ident, "`extensible` is not allowed on CHOICE");
+    Result<FieldAttrs> attrs = FieldAttrs::parse(variant.attrs, type_attrs);
+    if (!attrs) return std::move(attrs).error();
+    if (attrs->extensible) return error_at(variant.ident, "`extensible` is not allowed on CHOICE");
     if (variant.fields.style != FieldsStyle::Unnamed || variant.fields.fields.size() != 1) {
         return error_at(variant.ident, "enum variant must be a 1-element tuple struct");
     }
-    TVR_ASSIGN(std::optional<Tag> tag, attrs.tag());
+    TVR_ASSIGN(std::optional<Tag> tag, attrs->tag());
     if (!tag) {
         TVR_ASSIGN(TagOrPath path, TagOrPath::try_from(variant));
-        return ChoiceVariant{variant.ident, std::move(attrs), std::move(path)};
+        return ChoiceVariant{variant.ident, std::move(attrs).value(), path};
     }
     // An EXPLICIT tag wraps the whole inner element, so its element is
     // always constructed (X.690 8.14), whatever `constructed` says; the tag
     // test and the tag accessor must name that tag.
-    if (tag->kind == Tag::Kind::ContextSpecific && attrs.tag_mode == TagMode::Explicit) tag->constructed = true;
-    return ChoiceVariant{variant.ident, std::move(attrs), TagOrPath(*tag)};
+    if (tag->kind == Tag::Kind::ContextSpecific && attrs->tag_mode == TagMode::Explicit) tag->constructed = true;
+    return ChoiceVariant{variant.ident, std::move(attrs).value(), TagOrPath(*tag)};
 }
 
 TokenStream ChoiceVariant::to_decode_tokens(bool guarded) const {

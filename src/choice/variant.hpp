@@ -17,7 +17,7 @@ namespace tavrin {
 class TagOrPath {
 public:
     explicit TagOrPath(Tag tag) : value_(tag) {}
-    explicit TagOrPath(TokenStream path) : value_(std::move(path)) {}
+    explicit TagOrPath(TokenRange path) : value_(path) {}
 
     // The path of the variant's single field type, or "no #[asn1(type=...)]
     // specified for enum variant" at the variant's name when the variant is
@@ -25,7 +25,8 @@ public:
     static Result<TagOrPath> try_from(const Variant& variant);
 
     const Tag* tag() const { return std::get_if<Tag>(&value_); }
-    const TokenStream* path() const { return std::get_if<TokenStream>(&value_); }
+    // Views the variant's type in the input, as the item does.
+    const TokenRange* path() const { return std::get_if<TokenRange>(&value_); }
 
     // The tag as an expression that also serves as a pattern:
     // `::tavrin::Tag::...` or `<{path} as ::tavrin::FixedTag>::TAG`.
@@ -34,7 +35,7 @@ public:
     void into(TokenStream& out) const;
 
 private:
-    std::variant<Tag, TokenStream> value_;
+    std::variant<Tag, TokenRange> value_;
 };
 
 struct ChoiceVariant {

@@ -6,16 +6,17 @@ namespace tavrin {
 
 Result<SequenceField> SequenceField::new_(const Field& field, const TypeAttrs& type_attrs) {
     if (!field.ident) {
-        return error_over(TokenRange(field.tokens), "no name on struct field i.e. tuple structs unsupported");
+        return error_over(field.tokens, "no name on struct field i.e. tuple structs unsupported");
     }
-    TVR_ASSIGN(FieldAttrs attrs, FieldAttrs::parse(field.attrs, type_attrs));
-    if (attrs.asn1_type && attrs.default_fn) {
+    Result<FieldAttrs> attrs = FieldAttrs::parse(field.attrs, type_attrs);
+    if (!attrs) return std::move(attrs).error();
+    if (attrs->asn1_type && attrs->default_fn) {
         return error_at(*field.ident, "ASN.1 `type` and `default` options cannot be combined");
     }
-    if (attrs.default_fn && attrs.optional) {
+    if (attrs->default_fn && attrs->optional) {
         return error_at(*field.ident, "`optional` and `default` field qualifiers are mutually exclusive");
     }
-    return SequenceField{*field.ident, std::move(attrs), field.ty};
+    return SequenceField{*field.ident, std::move(attrs).value(), field.ty};
 }
 
 TokenStream SequenceField::to_decode_tokens(const std::optional<Token>& local) const {
@@ -51,16 +52,16 @@ LowerFieldDecoder::LowerFieldDecoder(const FieldAttrs& attrs) : attrs_(attrs) {}
 
 void LowerFieldDecoder::apply_asn1_type(bool optional) { conversions_.push_back(optional); }
 
-void LowerFieldDecoder::apply_default(const TokenStream& default_fn, const TokenStream& field_type) {
+void LowerFieldDecoder::apply_default(const TokenStream& default_fn, TokenRange field_type) {
     default_fn_ = &default_fn;
-    field_type_ = &field_type;
+    field_type_ = field_type;
     conversions_.clear();
 }
 
 void LowerFieldDecoder::write_decoder(TokenStream& out) const {
     std::size_t start = out.size();
     if (default_fn_ != nullptr) {
-        quote_into(out, "Option::<$field_type>::decode(reader)?"_tpl, {{"field_type", *field_type_}});
+        quote_into(out, "Option::<$field_type>::decode(reader)?"_tpl, {{"field_type", field_type_}});
         default_or_present_tail(out, start, "value", "", *default_fn_, PresentDefault::Reject);
     } else {
         attrs_.decoder_into(out, PresentDefault::Reject);
@@ -126,7 +127,7 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
     is_field_ = false;
 }
 
-void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type) {
+void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, TokenRange field_type) {
     // The bare field is encoded in place, not moved: moving it out of
     // `&self` would only compile for `Copy` types.
     TemplateText some = is_field_ ? "Some(@EncodeRef(&$encoder))"_tpl : "Some($encoder)"_tpl;

@@ -12,7 +12,7 @@ namespace tavrin {
 struct SequenceField {
     Token ident;
     FieldAttrs attrs;
-    TokenStream field_type;
+    TokenRange field_type;  // views the input, as the item does
 
     static Result<SequenceField> new_(const Field& field, const TypeAttrs& type_attrs);
 
@@ -34,7 +34,7 @@ public:
     // `attrs` must outlive the builder, and so must what the steps are given.
     explicit LowerFieldDecoder(const FieldAttrs& attrs);
     void apply_asn1_type(bool optional);
-    void apply_default(const TokenStream& default_fn, const TokenStream& field_type);
+    void apply_default(const TokenStream& default_fn, TokenRange field_type);
     TokenStream into_tokens(const Token& ident) &&;
     void into(TokenStream& out, const Token& ident) &&;
 
@@ -43,7 +43,7 @@ private:
 
     const FieldAttrs& attrs_;
     const TokenStream* default_fn_ = nullptr;  // the last DEFAULT step replaces what came before it
-    const TokenStream* field_type_ = nullptr;
+    TokenRange field_type_;
     // The conversions after it (or after the settings' decoder): true for an
     // OPTIONAL one. A field has at most one; more are kept in order.
     std::vector<bool> conversions_;
@@ -59,7 +59,7 @@ public:
     LowerFieldEncoder& operator=(const LowerFieldEncoder&) = delete;
     void apply_asn1_type(Asn1Type asn1_type, bool optional);
     void apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional);
-    void apply_default(const Token& ident, const TokenStream& default_fn, const TokenStream& field_type);
+    void apply_default(const Token& ident, const TokenStream& default_fn, TokenRange field_type);
     // The expression, when the builder wrote into its own stream.
     TokenStream into_tokens() &&;
 

@@ -52,7 +52,10 @@ private:
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+    // A value is moved (or copied) straight into place, not through a
+    // parameter of its own.
+    Result(T&& value) : ok_(true) { new (&value_) T(std::move(value)); }
+    Result(const T& value) : ok_(true) { new (&value_) T(value); }
     Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }
     Result(Result&& other) noexcept : ok_(other.ok_) {
         if (ok_) {

@@ -1,20 +1,68 @@
 #include "syntax/item.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tavrin {
 namespace {
 
-// Reads a flat token run; every step moves over one whole token tree.
+// The matching Close of every Open of the input, found in one pass, so that
+// stepping over a group costs one look-up rather than a walk over it; and
+// the number of bracket groups, the most attributes there can be.
+class Groups {
+public:
+    // False when the delimiters do not balance.
+    bool build(const Token* begin, const Token* end) {
+        constexpr std::size_t kNone = SIZE_MAX;
+        base_ = begin;
+        close_.resize(static_cast<std::size_t>(end - begin));
+        // While a group is open, its entry holds the index of the group open
+        // around it: the entries form the stack of open groups.
+        std::size_t top = kNone;
+        for (const Token* t = begin; t != end; ++t) {
+            auto i = static_cast<std::size_t>(t - begin);
+            if (t->kind == TokenKind::Open) {
+                brackets_ += t->delim == Delim::Bracket;
+                close_[i] = top;
+                top = i;
+            } else if (t->kind == TokenKind::Close) {
+                if (top == kNone || begin[top].delim != t->delim) return false;
+                std::size_t outer = close_[top];
+                close_[top] = i;
+                top = outer;
+            }
+        }
+        return top == kNone;
+    }
+    // The number of bracket groups: at least the number of attributes.
+    std::size_t brackets() const { return brackets_; }
+    // The Close of the Open at `open`, or `end` when it lies at or past `end`.
+    const Token* close(const Token* open, const Token* end) const {
+        const Token* c = base_ + close_[static_cast<std::size_t>(open - base_)];
+        return c < end ? c : end;
+    }
+
+private:
+    const Token* base_ = nullptr;
+    std::vector<std::size_t> close_;
+    std::size_t brackets_ = 0;
+};
+
+// Reads a flat token run; every step moves over one whole token tree. With
+// the input's groups known, steps over groups look their ends up.
 class Cursor {
 public:
-    Cursor(const Token* begin, const Token* end) : pos_(begin), end_(end) {}
+    Cursor(const Token* begin, const Token* end, const Groups* groups = nullptr)
+        : pos_(begin), end_(end), groups_(groups) {}
 
     bool at_end() const { return pos_ == end_; }
     const Token* pos() const { return pos_; }
     const Token* end() const { return end_; }
+    const Groups* groups() const { return groups_; }
     const Token& peek() const { return *pos_; }
     const Token* peek_at(std::size_t n) const {
         const Token* p = pos_;
-        for (std::size_t i = 0; i < n && p != end_; ++i) p = skip_tree(p, end_);
+        for (std::size_t i = 0; i < n && p != end_; ++i) p = skip(p);
         return p == end_ ? nullptr : p;
     }
 
@@ -24,9 +72,11 @@ public:
 
     TokenRange take_tree() {
         const Token* b = pos_;
-        pos_ = skip_tree(pos_, end_);
+        pos_ = skip(pos_);
         return TokenRange(b, pos_);
     }
+    // Moves to `p`, the end of trees read from the cursor's position.
+    void skip_to(const Token* p) { pos_ = p; }
     Token take() {
         Token t = *pos_;
         ++pos_;
@@ -34,14 +84,14 @@ public:
     }
     // The contents of the group at the cursor, which is consumed.
     Cursor enter() {
-        const Token* close = group_close(pos_, end_);
-        Cursor inner(pos_ + 1, close);
+        const Token* close = close_of(pos_);
+        Cursor inner(pos_ + 1, close, groups_);
         if (close != end_) inner.end_span_ = close->span;
         pos_ = close == end_ ? end_ : close + 1;
         return inner;
     }
     SpanId close_span_of_current() const {
-        const Token* close = group_close(pos_, end_);
+        const Token* close = close_of(pos_);
         return close == end_ ? kCallSite : close->span;
     }
 
@@ -51,8 +101,21 @@ public:
     }
 
 private:
+    // The matching Close of the Open at `p`, or `end_`.
+    const Token* close_of(const Token* p) const {
+        if (groups_ != nullptr && p != end_ && p->kind == TokenKind::Open) return groups_->close(p, end_);
+        return group_close(p, end_);
+    }
+    // Past the tree at `p` (which is not `end_`).
+    const Token* skip(const Token* p) const {
+        if (p->kind != TokenKind::Open) return p + 1;
+        const Token* close = close_of(p);
+        return close == end_ ? end_ : close + 1;
+    }
+
     const Token* pos_;
     const Token* end_;
+    const Groups* groups_;
     SpanId end_span_ = kCallSite;  // where running out of tokens is reported: a group's closing delimiter
 };
 
@@ -65,7 +128,7 @@ bool is_arrow_gt(const Token* prev, const Token& t) {
 // decides on each candidate; groups are taken whole. When `angles` is false,
 // `<` and `>` are ordinary tokens (expressions).
 template <typename Stop>
-TokenStream read_run(Cursor& c, bool angles, Stop stop) {
+TokenRange read_run(Cursor& c, bool angles, Stop stop) {
     const Token* first = c.pos();
     long depth = 0;
     const Token* prev = nullptr;
@@ -77,8 +140,8 @@ TokenStream read_run(Cursor& c, bool angles, Stop stop) {
         prev = c.pos();
         c.take_tree();
     }
-    // The trees taken lie one after the other: copied at once.
-    return TokenStream(first, c.pos());
+    // The trees taken lie one after the other.
+    return TokenRange(first, c.pos());
 }
 
 bool is_restricted_vis(Cursor c) {
@@ -94,43 +157,100 @@ bool is_restricted_vis(Cursor c) {
     return false;
 }
 
-TokenStream parse_visibility(Cursor& c) {
-    TokenStream out;
+TokenRange parse_visibility(Cursor& c) {
+    const Token* first = c.pos();
     if (c.peek_ident("pub")) {
-        append(out, c.pos(), c.pos() + 1);
         c.take();
-        if (is_restricted_vis(c)) {
-            TokenRange g = c.take_tree();
-            append(out, g.begin, g.end);
-        }
-        return out;
+        if (is_restricted_vis(c)) c.take_tree();
+        return TokenRange(first, c.pos());
     }
     if (c.peek_ident("crate") && !(c.peek_at(1) && c.peek_at(1)->is_punct(':'))) {
-        out.push_back(c.take());
-        return out;
+        c.take();
+        return TokenRange(first, c.pos());
     }
     // A visibility handed over from a `macro_rules!` fragment arrives in an
     // invisible group: empty, or starting with `pub`.
     if (c.peek_open(Delim::None)) {
         Cursor probe = c;
         Cursor inner = probe.enter();
-        if (inner.at_end() || inner.peek_ident("pub")) {
-            TokenRange g = c.take_tree();
-            append(out, g.begin, g.end);
-        }
+        if (inner.at_end() || inner.peek_ident("pub")) return c.take_tree();
     }
-    return out;
+    return TokenRange(first, first);
 }
 
-Result<std::vector<Attribute>> parse_outer_attributes(Cursor& c) {
-    std::vector<Attribute> attrs;
+// Reads one outer attribute at `*pos`, advancing `*pos`; `groups` (or null)
+// are the input's.
+Result<Attribute> read_attribute(const Token** pos, const Token* end, const Groups* groups) {
+    Cursor c(*pos, end, groups);
+    Attribute attr;
+    const Token* first = c.pos();
+    if (!c.peek_punct('#')) return c.error("expected `#`");
+    c.take();
+    if (c.peek_punct('!')) return c.error("inner attributes are not allowed here");
+    if (!c.peek_open(Delim::Bracket)) return c.error("expected `[`");
+    Cursor body = c.enter();
+    // `#[$m]` with a `meta` fragment: the contents arrive in an invisible group.
+    if (body.peek_open(Delim::None) && !body.at_end()) {
+        Cursor probe = body;
+        probe.take_tree();
+        if (probe.at_end()) body = body.enter();
+    }
+    // The path's tokens lie one after the other.
+    const Token* path = body.pos();
+    if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
+        body.take();
+        body.take();
+    }
+    while (true) {
+        if (body.at_end() || body.peek().kind != TokenKind::Ident) return body.error("expected identifier");
+        body.take();
+        if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
+            body.take();
+            body.take();
+            continue;
+        }
+        break;
+    }
+    attr.path = TokenRange(path, body.pos());
+    if (body.at_end()) {
+        attr.style = AttrStyle::Path;
+    } else if (body.peek_punct('=')) {
+        attr.style = AttrStyle::NameValue;
+        body.take();
+        attr.args = TokenRange(body.pos(), body.end());
+    } else if (body.peek().is_open()) {
+        attr.style = AttrStyle::List;
+        attr.delim = body.peek().delim;
+        attr.args_end = body.close_span_of_current();
+        Cursor args = body.enter();
+        attr.args = TokenRange(args.pos(), args.end());
+        if (!body.at_end()) return body.error("unexpected token in attribute");
+    } else {
+        return body.error("unexpected token in attribute");
+    }
+    attr.tokens = TokenRange(first, c.pos());
+    *pos = c.pos();
+    return attr;
+}
+
+// The parts of the item are read in place, where they are kept: they are
+// records of views, copied whole in a move.
+//
+// The attributes at the cursor, appended to `store`, which has room for
+// every attribute of the input (each has its bracket group), so that views
+// of it stay valid while it fills.
+Status parse_outer_attributes(Cursor& c, std::vector<Attribute>& store, AttrList& attrs) {
+    std::size_t first = store.size();
     while (c.peek_punct('#')) {
         const Token* pos = c.pos();
-        TVR_ASSIGN(Attribute attr, parse_attribute(&pos, c.end()));
-        attrs.push_back(std::move(attr));
-        while (c.pos() != pos) c.take_tree();
+        Result<Attribute> attr = read_attribute(&pos, c.end(), c.groups());
+        if (!attr) return std::move(attr).error();
+        if (store.size() == store.capacity()) throw InvariantError("more attributes than bracket groups");
+        store.push_back(attr.value());
+        c.skip_to(pos);
     }
-    return attrs;
+    attrs = AttrList(store.data() + first, store.data() + store.size());
+    return ok_status();
 }
 
 Result<Token> parse_ident(Cursor& c, const char* what) {
@@ -189,16 +309,16 @@ Result<Generics> parse_generics(Cursor& c) {
         GenericParam p;
         while (c.peek_punct('#')) {
             const Token* pos = c.pos();
-            TVR_ASSIGN(Attribute attr, parse_attribute(&pos, c.end()));
-            append(p.attrs, attr.tokens);
-            while (c.pos() != pos) c.take_tree();
+            TVR_ASSIGN(Attribute attr, read_attribute(&pos, c.end(), c.groups()));
+            append(p.attrs, attr.tokens.begin, attr.tokens.end);
+            c.skip_to(pos);
         }
         if (peek_lifetime(c)) {
             p.kind = GenericKind::Lifetime;
             TVR_ASSIGN(p.name, parse_lifetime(c));
             if (c.peek_punct(':')) {
                 p.colon.push_back(c.take());
-                p.bounds = read_run(c, true, at_param_end);
+                p.bounds = read_run(c, true, at_param_end).to_stream();
             }
         } else if (c.peek_ident("const")) {
             p.kind = GenericKind::Const;
@@ -209,11 +329,11 @@ Result<Generics> parse_generics(Cursor& c) {
             p.colon.push_back(c.take());
             p.bounds = read_run(c, true, [](const Token& t, const Token* prev) {
                 return at_param_end(t, prev) || t.is_punct('=');
-            });
+            }).to_stream();
             if (p.bounds.empty()) return c.error("expected type");
             if (c.peek_punct('=')) {
                 c.take();
-                p.default_value = read_run(c, true, at_param_end);
+                p.default_value = read_run(c, true, at_param_end).to_stream();
             }
         } else {
             p.kind = GenericKind::Type;
@@ -225,11 +345,11 @@ Result<Generics> parse_generics(Cursor& c) {
                 // what follows (`T: Copy=<X as Y>::Z`).
                 p.bounds = read_run(c, true, [](const Token& t, const Token* prev) {
                     return at_param_end(t, prev) || t.is_punct('=');
-                });
+                }).to_stream();
             }
             if (c.peek_punct('=')) {
                 c.take();
-                p.default_value = read_run(c, true, at_param_end);
+                p.default_value = read_run(c, true, at_param_end).to_stream();
             }
         }
         if (c.peek_punct(',')) {
@@ -248,13 +368,12 @@ void parse_where(Cursor& c, Generics& g) {
     g.where_kw = c.take();
     g.where_predicates = read_run(c, true, [](const Token& t, const Token*) {
         return t.is_open(Delim::Brace) || t.is_punct(';');
-    });
+    }).to_stream();
 }
 
-Result<Field> parse_field(Cursor& c, bool named) {
-    Field f;
+Status parse_field(Cursor& c, bool named, std::vector<Attribute>& store, Field& f) {
     const Token* first = c.pos();
-    TVR_ASSIGN(f.attrs, parse_outer_attributes(c));
+    TVR_TRY(parse_outer_attributes(c, store, f.attrs));
     f.vis = parse_visibility(c);
     if (named) {
         TVR_ASSIGN(Token ident, parse_ident(c, "identifier"));
@@ -264,56 +383,59 @@ Result<Field> parse_field(Cursor& c, bool named) {
     }
     f.ty = read_run(c, true, [](const Token& t, const Token*) { return t.is_punct(','); });
     if (f.ty.empty()) return c.error("expected type");
-    f.tokens.assign(first, c.pos());
-    return f;
+    f.tokens = TokenRange(first, c.pos());
+    return ok_status();
 }
 
-Result<Fields> parse_fields_group(Cursor& c) {
-    Fields fields;
+Status parse_fields_group(Cursor& c, std::vector<Attribute>& store, Fields& fields) {
     bool named = c.peek_open(Delim::Brace);
     fields.style = named ? FieldsStyle::Named : FieldsStyle::Unnamed;
     Cursor inner = c.enter();
+    // A field takes at least two tokens with its comma (three more with a
+    // name): room for as many as the group can hold, up to a common size.
+    std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / (named ? 4 : 2) + 1;
+    fields.fields.reserve(std::min<std::size_t>(most, 16));
     while (!inner.at_end()) {
-        TVR_ASSIGN(Field f, parse_field(inner, named));
-        fields.fields.push_back(std::move(f));
+        TVR_TRY(parse_field(inner, named, store, fields.fields.emplace_back()));
         if (inner.at_end()) break;
         if (!inner.peek_punct(',')) return inner.error("expected `,`");
         inner.take();
     }
-    return fields;
+    return ok_status();
 }
 
-Result<std::vector<Variant>> parse_variants(Cursor& c) {
-    std::vector<Variant> variants;
+Status parse_variants(Cursor& c, std::vector<Attribute>& store, std::vector<Variant>& variants) {
     if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
     Cursor inner = c.enter();
+    // A variant takes at least two tokens with its comma.
+    std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / 2 + 1;
+    variants.reserve(std::min<std::size_t>(most, 16));
     while (!inner.at_end()) {
-        Variant v;
+        Variant& v = variants.emplace_back();
         const Token* first = inner.pos();
-        TVR_ASSIGN(v.attrs, parse_outer_attributes(inner));
+        TVR_TRY(parse_outer_attributes(inner, store, v.attrs));
         parse_visibility(inner);
         TVR_ASSIGN(v.ident, parse_ident(inner, "identifier"));
         if (inner.peek_open(Delim::Brace) || inner.peek_open(Delim::Paren)) {
-            TVR_ASSIGN(v.fields, parse_fields_group(inner));
+            TVR_TRY(parse_fields_group(inner, store, v.fields));
         }
         if (inner.peek_punct('=')) {
             inner.take();
-            TokenStream expr = read_run(inner, false, [](const Token& t, const Token*) { return t.is_punct(','); });
+            TokenRange expr = read_run(inner, false, [](const Token& t, const Token*) { return t.is_punct(','); });
             if (expr.empty()) return inner.error("expected expression");
-            v.discriminant = std::move(expr);
+            v.discriminant = expr;
         }
-        v.tokens.assign(first, inner.pos());
-        variants.push_back(std::move(v));
+        v.tokens = TokenRange(first, inner.pos());
         if (inner.at_end()) break;
         if (!inner.peek_punct(',')) return inner.error("expected `,`");
         inner.take();
     }
-    return variants;
+    return ok_status();
 }
 
 }  // namespace
 
-bool Attribute::path_is(std::string_view name) const { return path.size() == 1 && path[0].is_ident(name); }
+bool Attribute::path_is(std::string_view name) const { return path.size() == 1 && path.begin->is_ident(name); }
 
 const GenericParam* Generics::first_lifetime() const {
     for (const GenericParam& p : params)
@@ -328,64 +450,18 @@ GenericParam lifetime_param(const TokenStream& lifetime) {
     return p;
 }
 
-Result<Attribute> parse_attribute(const Token** pos, const Token* end) {
-    Cursor c(*pos, end);
-    Attribute attr;
-    const Token* first = c.pos();
-    if (!c.peek_punct('#')) return c.error("expected `#`");
-    c.take();
-    if (c.peek_punct('!')) return c.error("inner attributes are not allowed here");
-    if (!c.peek_open(Delim::Bracket)) return c.error("expected `[`");
-    Cursor body = c.enter();
-    // `#[$m]` with a `meta` fragment: the contents arrive in an invisible group.
-    if (body.peek_open(Delim::None) && !body.at_end()) {
-        Cursor probe = body;
-        probe.take_tree();
-        if (probe.at_end()) body = body.enter();
-    }
-    if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
-        attr.path.push_back(body.take());
-        attr.path.push_back(body.take());
-    }
-    while (true) {
-        if (body.at_end() || body.peek().kind != TokenKind::Ident) return body.error("expected identifier");
-        attr.path.push_back(body.take());
-        if (body.peek_punct(':') && body.peek_at(1) && body.peek_at(1)->is_punct(':')) {
-            attr.path.push_back(body.take());
-            attr.path.push_back(body.take());
-            continue;
-        }
-        break;
-    }
-    if (body.at_end()) {
-        attr.style = AttrStyle::Path;
-    } else if (body.peek_punct('=')) {
-        attr.style = AttrStyle::NameValue;
-        body.take();
-        while (!body.at_end()) {
-            TokenRange t = body.take_tree();
-            append(attr.args, t.begin, t.end);
-        }
-    } else if (body.peek().is_open()) {
-        attr.style = AttrStyle::List;
-        attr.delim = body.peek().delim;
-        attr.args_end = body.close_span_of_current();
-        Cursor args = body.enter();
-        append(attr.args, args.pos(), args.end());
-        if (!body.at_end()) return body.error("unexpected token in attribute");
-    } else {
-        return body.error("unexpected token in attribute");
-    }
-    attr.tokens.assign(first, c.pos());
-    *pos = c.pos();
-    return attr;
-}
+Result<Attribute> parse_attribute(const Token** pos, const Token* end) { return read_attribute(pos, end, nullptr); }
 
 Result<DeriveItem> parse_item(const TokenStream& input) {
-    if (!balanced(TokenRange(input))) return error_at(kCallSite, "unbalanced delimiters in derive input");
-    Cursor c(input.data(), input.data() + input.size());
+    Groups groups;
+    if (!groups.build(input.data(), input.data() + input.size())) {
+        return error_at(kCallSite, "unbalanced delimiters in derive input");
+    }
+    Cursor c(input.data(), input.data() + input.size(), &groups);
     DeriveItem item;
-    TVR_ASSIGN(item.attrs, parse_outer_attributes(c));
+    std::vector<Attribute>& store = item.attribute_store;
+    store.reserve(groups.brackets());
+    TVR_TRY(parse_outer_attributes(c, store, item.attrs));
     item.vis = parse_visibility(c);
     if (c.peek_ident("struct")) {
         item.kind = ItemKind::Struct;
@@ -403,14 +479,14 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
     switch (item.kind) {
         case ItemKind::Struct: {
             if (c.peek_open(Delim::Paren)) {
-                TVR_ASSIGN(item.fields, parse_fields_group(c));
+                TVR_TRY(parse_fields_group(c, store, item.fields));
                 parse_where(c, item.generics);
                 if (!c.peek_punct(';')) return c.error("expected `;`");
                 c.take();
             } else {
                 parse_where(c, item.generics);
                 if (c.peek_open(Delim::Brace)) {
-                    TVR_ASSIGN(item.fields, parse_fields_group(c));
+                    TVR_TRY(parse_fields_group(c, store, item.fields));
                 } else if (c.peek_punct(';')) {
                     c.take();
                     item.fields.style = FieldsStyle::Unit;
@@ -422,13 +498,13 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
         }
         case ItemKind::Enum: {
             parse_where(c, item.generics);
-            TVR_ASSIGN(item.variants, parse_variants(c));
+            TVR_TRY(parse_variants(c, store, item.variants));
             break;
         }
         case ItemKind::Union: {
             parse_where(c, item.generics);
             if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
-            TVR_ASSIGN(item.fields, parse_fields_group(c));
+            TVR_TRY(parse_fields_group(c, store, item.fields));
             break;
         }
     }

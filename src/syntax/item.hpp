@@ -1,7 +1,10 @@
 // The parsed view of the item a derive is applied to, and its parser.
 //
-// Every element keeps its own tokens, spans included, so that what is spliced
-// into generated code points back into the user's declaration.
+// Every element views its own tokens in the input, spans included, so that
+// what is spliced into generated code points back into the user's
+// declaration. The views are into the tokens handed to `parse_item`, which
+// must outlive the item and every model built from it (the input outlives
+// the derive call).
 #pragma once
 
 #include <optional>
@@ -17,25 +20,44 @@ enum class AttrStyle { Path, NameValue, List };
 
 // One outer attribute, `#[...]`.
 struct Attribute {
-    TokenStream tokens;  // the whole attribute, from `#` to `]`
-    TokenStream path;    // e.g. `asn1`, `other::asn1`
+    TokenRange tokens;  // the whole attribute, from `#` to `]`
+    TokenRange path;    // e.g. `asn1`, `other::asn1`
     AttrStyle style = AttrStyle::Path;
     // List: the group's delimiter and contents; NameValue: the tokens after `=`.
     Delim delim = Delim::Paren;
-    TokenStream args;
+    TokenRange args;
     SpanId args_end = kCallSite;  // List: the span of the closing delimiter
 
     // True when the path is exactly the single identifier `name`.
     bool path_is(std::string_view name) const;
-    TokenRange range() const { return TokenRange(tokens); }
+    TokenRange range() const { return tokens; }
+};
+
+// The outer attributes of one element, in order: a view of those that its
+// DeriveItem keeps (or of a vector, which must outlive the view).
+class AttrList {
+public:
+    AttrList() = default;
+    AttrList(const Attribute* begin, const Attribute* end) : begin_(begin), end_(end) {}
+    AttrList(const std::vector<Attribute>& attrs) : begin_(attrs.data()), end_(attrs.data() + attrs.size()) {}
+
+    const Attribute* begin() const { return begin_; }
+    const Attribute* end() const { return end_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+    bool empty() const { return begin_ == end_; }
+    const Attribute& operator[](std::size_t i) const { return begin_[i]; }
+
+private:
+    const Attribute* begin_ = nullptr;
+    const Attribute* end_ = nullptr;
 };
 
 struct Field {
-    std::vector<Attribute> attrs;
-    TokenStream vis;
+    AttrList attrs;
+    TokenRange vis;
     std::optional<Token> ident;  // absent for the fields of tuple structs and variants
-    TokenStream ty;
-    TokenStream tokens;  // the whole field, from its first token to the last token of its type
+    TokenRange ty;
+    TokenRange tokens;  // the whole field, from its first token to the last token of its type
 };
 
 enum class FieldsStyle { Named, Unnamed, Unit };
@@ -46,11 +68,11 @@ struct Fields {
 };
 
 struct Variant {
-    std::vector<Attribute> attrs;
+    AttrList attrs;
     Token ident;
     Fields fields;
-    std::optional<TokenStream> discriminant;  // the expression after `=`
-    TokenStream tokens;  // the whole variant, from its first attribute to its discriminant
+    std::optional<TokenRange> discriminant;  // the expression after `=`
+    TokenRange tokens;  // the whole variant, from its first attribute to its discriminant
 };
 
 enum class GenericKind { Lifetime, Type, Const };
@@ -80,13 +102,23 @@ struct Generics {
 enum class ItemKind { Struct, Enum, Union };
 
 struct DeriveItem {
-    std::vector<Attribute> attrs;
-    TokenStream vis;
+    AttrList attrs;
+    TokenRange vis;
     ItemKind kind = ItemKind::Struct;
     Token ident;
     Generics generics;
     Fields fields;                  // Struct and Union
     std::vector<Variant> variants;  // Enum
+    // Every outer attribute of the item, its fields and its variants, which
+    // their lists view: one allocation for all of them. A moved item keeps
+    // it (and the views stay valid); a copy would not, so there is none.
+    std::vector<Attribute> attribute_store;
+
+    DeriveItem() = default;
+    DeriveItem(DeriveItem&&) = default;
+    DeriveItem& operator=(DeriveItem&&) = default;
+    DeriveItem(const DeriveItem&) = delete;
+    DeriveItem& operator=(const DeriveItem&) = delete;
 };
 
 // Parses the tokens the compiler hands to a derive: one struct, enum or union

@@ -284,6 +284,17 @@ static std::optional<Literal> parse_number(std::string_view text) {
     return lit;
 }
 
+bool plain_string_literal(std::string_view text, std::string_view* value, std::string_view* suffix) {
+    if (text.empty() || text[0] != '"') return false;
+    std::size_t close = 1;
+    while (close < text.size() && text[close] != '"' && text[close] != '\\' && text[close] != '\r') ++close;
+    if (close == text.size() || text[close] != '"') return false;
+    if (scan_suffix(text, close + 1) != text.size()) return false;
+    *value = text.substr(1, close - 1);
+    *suffix = text.substr(close + 1);
+    return true;
+}
+
 std::optional<Literal> parse_literal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     if (text[0] == '-' || is_digit(at(text, 0))) return parse_number(text);

@@ -23,6 +23,12 @@ struct Literal {
 // well-formed literal (bad escape, unterminated, stray characters).
 std::optional<Literal> parse_literal(std::string_view text);
 
+// The common case of `parse_literal` for a string, without its copies: a
+// `"..."` literal whose body holds no escape and no carriage return, with or
+// without a suffix. Its value is then its body: `value` and `suffix` view
+// `text`. False for any other text, which `parse_literal` decides.
+bool plain_string_literal(std::string_view text, std::string_view* value, std::string_view* suffix);
+
 // The length of the literal that starts at `src[0]`, suffix included, or 0
 // when no literal starts there. Only finds the extent; `parse_literal` checks
 // the contents. `error` is set when a literal starts but never ends.

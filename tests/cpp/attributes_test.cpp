@@ -38,11 +38,8 @@ struct Decl {
     Decl(const std::string& item_attrs, const std::string& field_attrs)
         : src(item_attrs + " struct S { " + field_attrs + " x: u8 }"), item(parse_or_fail(src)) {}
 
-    const std::vector<Attribute>& item_attrs() const { return item.attrs; }
-    const std::vector<Attribute>& field_attrs() const {
-        static const std::vector<Attribute> none;
-        return item.fields.fields.empty() ? none : item.fields.fields[0].attrs;
-    }
+    AttrList item_attrs() const { return item.attrs; }
+    AttrList field_attrs() const { return item.fields.fields.empty() ? AttrList() : item.fields.fields[0].attrs; }
 };
 
 Decl field_decl(const std::string& field_attrs) { return Decl("", field_attrs); }
@@ -147,8 +144,8 @@ TEST(AttrNameValue, TypeKeywordNameHasTheKeywordsSpan) {
         ASSERT_EQ(pairs.size(), 1u);
         ASSERT_EQ(pairs[0].name.size(), 1u);
         EXPECT_TRUE(pairs[0].is("type"));
-        EXPECT_EQ(d.src.text_of(pairs[0].name[0].span), "type");
-        EXPECT_EQ(offset_of(d.src, pairs[0].name[0].span), d.src.text.find("type"));
+        EXPECT_EQ(d.src.text_of(pairs[0].name.begin->span), "type");
+        EXPECT_EQ(offset_of(d.src, pairs[0].name.begin->span), d.src.text.find("type"));
     }
 }
 
@@ -388,6 +385,11 @@ TEST(FieldAttrs, Records) {
          "default=f optional EXPLICIT type=UTF8String"},
         {"", R"~(#[asn1(constructed = "true")] #[asn1(type = "UTCTime", context_specific = "2", extensible = "true")])~",
          "context_specific=2 extensible EXPLICIT type=UTCTime constructed"},
+        // Every key at once: more pairs than a field usually has.
+        {"",
+         R"~(#[asn1(context_specific = "3", default = "f", extensible = "true", optional = "true")]
+             #[asn1(tag_mode = "IMPLICIT", type = "UTCTime", constructed = "true")])~",
+         "context_specific=3 default=f extensible optional IMPLICIT type=UTCTime constructed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item_attrs) + " / " + c.field_attrs);
@@ -436,6 +438,9 @@ TEST(FieldAttrs, Errors) {
          "type", 1},
         {R"~(#[asn1(constructed = "false", constructed = "false")])~", "duplicate ASN.1 `constructed` attribute",
          "constructed", 1},
+        {R"~(#[asn1(context_specific = "3", default = "f", extensible = "true", optional = "true", tag_mode = "IMPLICIT",
+                    type = "UTCTime", constructed = "true", optional = "false")])~",
+         "duplicate ASN.1 `optional` attribute", "optional", 1},
         // The value converts before the duplicate check...
         {R"~(#[asn1(optional = "true", optional = "maybe")])~", kParse, "optional", 1},
         {R"~(#[asn1(context_specific = "1", context_specific = "99")])~", kParse, "context_specific", 1},
@@ -505,6 +510,29 @@ TEST(FieldAttrs, DefaultPathCarriesTheLiteralsSpan) {
     }
 }
 
+// Common paths are made into tokens without the lexer: the tokens must be
+// those the lexer makes, spacing included.
+TEST(FieldAttrs, DefaultPathTokensAreTheLexersTokens) {
+    for (const char* path : {"f", "_f", "a::b", "::a::b", "Default::default", "r::b1::C_d", "a::b::"}) {
+        SCOPED_TRACE(path);
+        Decl d = field_decl(std::string("#[asn1(default = \"") + path + "\")]");
+        Result<FieldAttrs> r = FieldAttrs::parse(d.field_attrs(), TypeAttrs{});
+        LexResult lexed = lex(path);
+        if (!r) {
+            EXPECT_EQ(std::string(path), "a::b::");  // the one that is no path
+            continue;
+        }
+        const TokenStream& made = *r->default_fn;
+        ASSERT_EQ(made.size(), lexed.tokens.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i].kind, lexed.tokens[i].kind) << i;
+            EXPECT_EQ(made[i].text, lexed.tokens[i].text) << i;
+            EXPECT_EQ(made[i].joint, lexed.tokens[i].joint) << i;
+            EXPECT_EQ(made[i].span, made[0].span) << i;
+        }
+    }
+}
+
 // A `default` string becomes code, so it must be one path and nothing else:
 // whatever else it holds is refused, at the literal.
 TEST(FieldAttrs, DefaultStringIsOnePathOrAnError) {
@@ -552,6 +580,29 @@ TEST(FieldAttrs, DefaultStringIsOnePathOrAnError) {
         ASSERT_FALSE(r) << "accepted as `" << compact(*r->default_fn) << "`";
         EXPECT_TRUE(is_error(d.src, r.error(), std::string("error parsing ASN.1 `default` attribute: ") + c.reason,
                              c.literal));
+    }
+}
+
+// Every keyword is refused as a path segment, whatever its length or first
+// letter; words that only begin like one, or are one with other letters,
+// name functions.
+TEST(FieldAttrs, KeywordsAreNoPathSegments) {
+    for (const char* keyword : {"as", "abstract", "continue", "override", "yield", "while", "typeof", "unsized",
+                                "mut", "dyn", "become"}) {
+        SCOPED_TRACE(keyword);
+        Decl d = field_decl(std::string("#[asn1(default = \"a::") + keyword + "\")]");
+        Result<FieldAttrs> r = FieldAttrs::parse(d.field_attrs(), TypeAttrs{});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, std::string("error parsing ASN.1 `default` attribute: expected identifier, "
+                                                 "found keyword `") + keyword + "`");
+    }
+    for (const char* word : {"a", "ass", "abstracts", "continues", "yields", "types", "Type", "zoo", "nul",
+                             "\xc3\xa9t\xc3\xa9"}) {
+        SCOPED_TRACE(word);
+        Decl d = field_decl(std::string("#[asn1(default = \"a::") + word + "\")]");
+        Result<FieldAttrs> r = FieldAttrs::parse(d.field_attrs(), TypeAttrs{});
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_EQ(compact(*r->default_fn), std::string("a::") + word);
     }
 }
 

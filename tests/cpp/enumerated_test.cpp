@@ -341,19 +341,22 @@ TEST(EnumeratedVariant, DuplicateValuesAreBothEmitted) {
 TEST(EnumeratedVariant, InvisibleGroupAroundOneLiteral) {
     DeriveItem item = test::parse_ok("enum E { A = 0 }");
     Variant variant = item.variants.at(0);
-    variant.discriminant = test::invisible_group(test::tokens_of("0x2a"));
+    TokenStream discriminant = test::invisible_group(test::tokens_of("0x2a"));
+    variant.discriminant = TokenRange(discriminant);
     Result<EnumeratedVariant> v = EnumeratedVariant::new_(variant);
     ASSERT_TRUE(v) << v.error().message;
     EXPECT_TRUE(same_tokens(v->to_try_from_tokens(), "0x2a => Ok(Self::A),"));
     for (const char* inner : {"1 + 1", "-1", "X", "\"1\"", "(1)"}) {
         SCOPED_TRACE(inner);
-        variant.discriminant = test::invisible_group(test::tokens_of(inner));
+        discriminant = test::invisible_group(test::tokens_of(inner));
+        variant.discriminant = TokenRange(discriminant);
         Result<EnumeratedVariant> bad = EnumeratedVariant::new_(variant);
         ASSERT_FALSE(bad);
         EXPECT_EQ(bad.error().message, "invalid discriminant for `Enumerated`");
     }
     // Nested invisible groups are not looked through.
-    variant.discriminant = test::invisible_group(test::invisible_group(test::tokens_of("1")));
+    discriminant = test::invisible_group(test::invisible_group(test::tokens_of("1")));
+    variant.discriminant = TokenRange(discriminant);
     EXPECT_FALSE(EnumeratedVariant::new_(variant));
 }
 
@@ -362,7 +365,8 @@ TEST(EnumeratedVariant, InvisibleGroupAroundOneLiteral) {
 TEST(EnumeratedVariant, SignedLiteralTokenIsRejected) {
     DeriveItem item = test::parse_ok("enum E { A = 0 }");
     Variant variant = item.variants.at(0);
-    variant.discriminant = TokenStream{make_literal("-1")};
+    TokenStream discriminant{make_literal("-1")};
+    variant.discriminant = TokenRange(discriminant);
     Result<EnumeratedVariant> v = EnumeratedVariant::new_(variant);
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error().message, "invalid discriminant for `Enumerated`");

@@ -54,8 +54,8 @@ TEST(CompileError, WholeFieldRange) {
     EXPECT_EQ(src.text_of(e.start), "#");
     EXPECT_EQ(src.text_of(e.end), ">");
     // ...and the last `>`, not the first of the joint pair.
-    EXPECT_EQ(e.end, f.ty.back().span);
-    EXPECT_NE(e.end, f.ty[f.ty.size() - 2].span);
+    EXPECT_EQ(e.end, (f.ty.end - 1)->span);
+    EXPECT_NE(e.end, (f.ty.end - 2)->span);
 
     TokenStream t = to_compile_error(e);
     EXPECT_EQ(src.text_of(t.front().span), "#");

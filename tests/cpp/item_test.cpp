@@ -27,13 +27,13 @@ TEST(Item, OuterAttributesInOrder) {
         "pub struct S;");
     Result<DeriveItem> r = test::parse(src);
     ASSERT_TRUE(r) << r.error().message;
-    const std::vector<Attribute>& a = r->attrs;
+    AttrList a = r->attrs;
     ASSERT_EQ(a.size(), 7u);
 
     EXPECT_TRUE(a[0].path_is("doc"));
     EXPECT_EQ(a[0].style, AttrStyle::NameValue);
     EXPECT_TRUE(same_tokens(a[0].args, "\" Docs.\""));
-    EXPECT_EQ(src.text_between(a[0].tokens.front().span, a[0].tokens.back().span), "/// Docs.");
+    EXPECT_EQ(src.text_between(a[0].tokens.begin->span, (a[0].tokens.end - 1)->span), "/// Docs.");
 
     EXPECT_TRUE(a[1].path_is("asn1"));
     EXPECT_EQ(a[1].style, AttrStyle::List);
@@ -176,8 +176,8 @@ TEST(Item, FieldKeepsItsTokensAndSpans) {
     ASSERT_EQ(f.attrs.size(), 1u);
     EXPECT_TRUE(f.attrs[0].path_is("asn1"));
     EXPECT_EQ(src.text_of(f.ident->span), "field");
-    EXPECT_EQ(src.text_between(f.ty.front().span, f.ty.back().span), "Option<Vec<u8>>");
-    EXPECT_EQ(src.text_between(f.tokens.front().span, f.tokens.back().span),
+    EXPECT_EQ(src.text_between(f.ty.begin->span, (f.ty.end - 1)->span), "Option<Vec<u8>>");
+    EXPECT_EQ(src.text_between(f.tokens.begin->span, (f.tokens.end - 1)->span),
               "#[asn1(optional = \"true\")] pub field: Option<Vec<u8>>");
 }
 
@@ -293,7 +293,7 @@ TEST(Item, Variants) {
     ASSERT_EQ(v[1].attrs.size(), 1u);
     EXPECT_TRUE(v[1].attrs[0].path_is("asn1"));
     ASSERT_TRUE(v[1].discriminant.has_value());
-    EXPECT_EQ(src.text_of(v[1].discriminant->front().span), "2");
+    EXPECT_EQ(src.text_of(v[1].discriminant->begin->span), "2");
 
     EXPECT_EQ(v[2].fields.style, FieldsStyle::Unnamed);
     ASSERT_EQ(v[2].fields.fields.size(), 2u);
@@ -350,10 +350,10 @@ TEST(Item, InvisibleGroups) {
     const std::vector<Field>& f = r->fields.fields;
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].vis.size(), vis.size());
-    EXPECT_TRUE(f[0].vis.front().is_open(Delim::None));
+    EXPECT_TRUE(f[0].vis.begin->is_open(Delim::None));
     EXPECT_TRUE(f[0].ident->is_ident("a"));
     ASSERT_EQ(f[0].ty.size(), ty.size());
-    EXPECT_TRUE(f[0].ty.front().is_open(Delim::None));
+    EXPECT_TRUE(f[0].ty.begin->is_open(Delim::None));
     EXPECT_EQ(f[1].vis.size(), 2u);
     EXPECT_TRUE(f[1].ident->is_ident("b"));
     ASSERT_EQ(f[2].attrs.size(), 1u);

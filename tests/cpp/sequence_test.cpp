@@ -447,14 +447,14 @@ TEST(SequenceField, BuildersApplyStepsInPlace) {
 
     LowerFieldDecoder dec(*attrs);
     dec.apply_asn1_type(false);
-    dec.apply_default(f, ty);  // replaces whatever was built
+    dec.apply_default(f, TokenRange(ty));  // replaces whatever was built
     EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident), "let x = Option::<T>::decode(reader)?"
                                                                    ".map(|value| if value == f() { Err(::tavrin::Error::default_encoded(reader, &value)) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());"));
 
     LowerFieldEncoder enc(ident);
     enc.apply_asn1_type(Asn1Type::UtcTime, false);
     enc.apply_context_specific(TagNumber::from_str("1").value(), TagMode::Implicit, false);
-    enc.apply_default(ident, f, ty);
+    enc.apply_default(ident, f, TokenRange(ty));
     EXPECT_TRUE(same_tokens(std::move(enc).into_tokens(),
                             "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
                             " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1,"

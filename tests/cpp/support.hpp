@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,9 +122,11 @@ inline Result<DeriveItem> parse(const Source& src) {
     return parse_item(src.tokens());
 }
 
-// Parses `src`, which must be a well-formed item.
+// Parses `src`, which must be a well-formed item. The item views its
+// tokens, which are kept until the test program ends.
 inline DeriveItem parse_ok(std::string_view src) {
-    Source s(src);
+    static std::deque<Source> kept;
+    const Source& s = kept.emplace_back(src);
     Result<DeriveItem> r = parse(s);
     if (!r) {
         ADD_FAILURE() << "`" << src << "` does not parse: " << r.error().message << " at `" << s.covered(r.error())
