@@ -282,9 +282,16 @@ void TagClashCheck::into(TokenStream& out) const {
 
     // Only the components that take part, indexed in order; one whose type
     // a constant cannot name has no known tags.
-    // One block: each component's index, then the indices taking part.
-    std::vector<std::size_t> indices(2 * components.size(), 0);
-    std::size_t* index = indices.data();
+    // One block: each component's index, then the indices taking part; in
+    // place for the usual few components.
+    std::size_t in_place[64];
+    std::vector<std::size_t> indices;
+    std::size_t* index = in_place;
+    if (2 * components.size() > sizeof in_place / sizeof in_place[0]) {
+        indices.resize(2 * components.size());
+        index = indices.data();
+    }
+    std::fill(index, index + components.size(), std::size_t{0});
     std::size_t* taking_part = index + components.size();
     std::size_t taking = 0;
     std::size_t longest = 0;

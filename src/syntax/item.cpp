@@ -11,6 +11,15 @@ namespace {
 // the number of bracket groups, the most attributes there can be.
 class Groups {
 public:
+    // The entries' storage is kept per thread from one item to the next,
+    // since every derive reads one (up to a size worth keeping).
+    Groups() { close_.swap(spare()); }
+    ~Groups() {
+        if (close_.capacity() <= kKept) close_.swap(spare());
+    }
+    Groups(const Groups&) = delete;
+    Groups& operator=(const Groups&) = delete;
+
     // False when the delimiters do not balance.
     bool build(const Token* begin, const Token* end) {
         constexpr std::size_t kNone = SIZE_MAX;
@@ -43,6 +52,12 @@ public:
     }
 
 private:
+    static constexpr std::size_t kKept = 1 << 14;
+    static std::vector<std::size_t>& spare() {
+        static thread_local std::vector<std::size_t> entries;
+        return entries;
+    }
+
     const Token* base_ = nullptr;
     std::vector<std::size_t> close_;
     std::size_t brackets_ = 0;
