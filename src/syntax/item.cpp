@@ -28,16 +28,18 @@ public:
         // While a group is open, its entry holds the index of the group open
         // around it: the entries form the stack of open groups.
         std::size_t top = kNone;
-        for (const Token* t = begin; t != end; ++t) {
-            auto i = static_cast<std::size_t>(t - begin);
-            if (t->kind == TokenKind::Open) {
-                brackets_ += t->delim == Delim::Bracket;
-                close_[i] = top;
+        std::size_t* close = close_.data();
+        const std::size_t n = close_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Token& t = begin[i];
+            if (t.kind == TokenKind::Open) {
+                brackets_ += t.delim == Delim::Bracket;
+                close[i] = top;
                 top = i;
-            } else if (t->kind == TokenKind::Close) {
-                if (top == kNone || begin[top].delim != t->delim) return false;
-                std::size_t outer = close_[top];
-                close_[top] = i;
+            } else if (t.kind == TokenKind::Close) {
+                if (top == kNone || begin[top].delim != t.delim) return false;
+                std::size_t outer = close[top];
+                close[top] = i;
                 top = outer;
             }
         }
