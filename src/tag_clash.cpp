@@ -165,11 +165,11 @@ void for_each_used(const TagClashCheck& check, F&& f) {
 }
 
 // Fills in `type` for each component of a check whose tag comes from its
-// type.
-void take_types(TagClashCheck& check, const Generics& generics) {
+// type, from `types` (one range per component).
+void take_types(TagClashCheck& check, const std::vector<TokenRange>& types, const Generics& generics) {
     for_each_used(check, [&](std::size_t i) {
         Component& c = check.components[i];
-        if (!c.tag && c.nameable) c.type = outside_the_item(c.written, generics);
+        if (!c.tag && c.nameable) c.type = outside_the_item(types[i], generics);
     });
 }
 
@@ -202,9 +202,11 @@ Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const st
     TagClashCheck check;
     check.generic = has_type_or_const_params(generics);
     check.components.reserve(fields.size());
+    std::vector<TokenRange> types;
+    types.reserve(fields.size());
     for (const SequenceField& field : fields) {
         const FieldAttrs& attrs = field.attrs;
-        Component c{field.ident, nullptr, std::nullopt, false, TokenRange(field.field_type), {}};
+        Component c{field.ident, nullptr, std::nullopt, false, {}};
         if (attrs.default_fn) {
             c.presence = "DEFAULT";
         } else if (attrs.optional) {
@@ -221,6 +223,7 @@ Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const st
             c.nameable = nameable(TokenRange(field.field_type));
         }
         check.components.push_back(std::move(c));
+        types.push_back(TokenRange(field.field_type));
     }
     // Each field against the optional ones of the run it ends or continues:
     // those after the last required field before it.
@@ -229,7 +232,7 @@ Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const st
         TVR_TRY(consider_all(check, run_start, second));
         if (check.components[second].presence == nullptr) run_start = second + 1;
     }
-    take_types(check, generics);
+    take_types(check, types, generics);
     return check;
 }
 
@@ -238,18 +241,21 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
     check.choice = true;
     check.generic = has_type_or_const_params(generics);
     check.components.reserve(variants.size());
+    std::vector<TokenRange> types;
+    types.reserve(variants.size());
     for (const ChoiceVariant& variant : variants) {
-        Component c{variant.ident, nullptr, std::nullopt, false, TokenRange(), {}};
+        Component c{variant.ident, nullptr, std::nullopt, false, {}};
         if (const Tag* tag = variant.tag.tag()) {
             c.tag = *tag;
+            types.emplace_back();
         } else {
-            c.written = TokenRange(*variant.tag.path());
-            c.nameable = nameable(c.written);
+            types.push_back(TokenRange(*variant.tag.path()));
+            c.nameable = nameable(types.back());
         }
         check.components.push_back(std::move(c));
     }
     for (std::size_t second = 0; second < check.components.size(); ++second) TVR_TRY(consider_all(check, 0, second));
-    take_types(check, generics);
+    take_types(check, types, generics);
     return check;
 }
 

@@ -34,7 +34,6 @@ struct TagClashCheck {
         std::optional<Tag> tag;   // known when the derive runs
         // Otherwise from a type: the field's, or the alternative's path.
         bool nameable;            // a free constant can name the type
-        TokenRange written;       // the type or path as written: a view of the field or variant, read while the check is built
         TokenStream type;         // the type as the constant names it, for components of `checks`
     };
     // A component whose tag the compiler compares with those of the
