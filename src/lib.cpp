@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -50,6 +51,32 @@ struct OutputHolder {
     std::string text;  // of the TVR_TEXT tokens
     std::string message;
 };
+
+// The holder of the output freed last on this thread, kept for the next
+// derive: its buffers are then reused while still in the cache, rather than
+// allocated (and touched for the first time) for every derive. Buffers that
+// a huge item grew are not kept.
+thread_local std::unique_ptr<OutputHolder> spare_holder;
+
+OutputHolder* take_holder() {
+    if (spare_holder) return spare_holder.release();
+    return new OutputHolder();
+}
+
+void give_back(OutputHolder* holder) noexcept {
+    constexpr std::size_t kKeptBytes = 256 * 1024;
+    if (holder == nullptr) return;
+    if (spare_holder || holder->flat.capacity() * sizeof(tvr_token) > kKeptBytes ||
+        holder->text.capacity() > kKeptBytes) {
+        delete holder;
+        return;
+    }
+    holder->tokens = tavrin::TokenStream();  // its block goes back to the thread's free blocks
+    holder->flat.clear();
+    holder->text.clear();
+    holder->message.clear();
+    spare_holder.reset(holder);
+}
 
 tavrin::TokenStream from_abi(const tvr_token* input, size_t len) {
     tavrin::TokenStream out;
@@ -371,7 +398,7 @@ extern "C" int32_t tvr_derive(uint32_t derive, const tvr_token* input, size_t le
     *out = tvr_output{};
     OutputHolder* holder = nullptr;
     try {
-        holder = new OutputHolder();
+        holder = take_holder();
         out->owner = holder;
         tavrin::TokenStream in = from_abi(input, len);
         bool text_runs = (derive & TVR_TEXT_RUNS) != 0;
@@ -405,6 +432,6 @@ extern "C" int32_t tvr_derive(uint32_t derive, const tvr_token* input, size_t le
 
 extern "C" void tvr_output_free(tvr_output* out) {
     if (out == nullptr) return;
-    delete static_cast<OutputHolder*>(out->owner);
+    give_back(static_cast<OutputHolder*>(out->owner));
     *out = tvr_output{};
 }
