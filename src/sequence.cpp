@@ -1,5 +1,8 @@
 #include "sequence.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "lib.hpp"
 #include "local_names.hpp"
 #include "syntax/generics.hpp"
@@ -61,11 +64,6 @@ TokenStream DeriveSequence::to_tokens() const {
 
     std::vector<std::optional<Token>> locals;
     locals.reserve(fields.size());
-    // The encode expressions, one after the other in one stream.
-    TokenStream encoder_tokens;
-    encoder_tokens.reserve(fields.size() * 24);
-    std::vector<std::size_t> encoder_ends;
-    encoder_ends.reserve(fields.size());
     bool reader_bound = false;  // a field named `reader` that later fields would read from
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SequenceField& field = fields[i];
@@ -77,28 +75,40 @@ TokenStream DeriveSequence::to_tokens() const {
             taken.insert(local->text);
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
-        field.encode_into(encoder_tokens);
-        encoder_ends.push_back(encoder_tokens.size());
         locals.push_back(std::move(local));
     }
-    std::vector<TokenRange> encoders;
+    // The per-field pieces are written where the impls have them. Each
+    // field's encode expression is written once, in the list of lengths,
+    // and copied from there into the encoding: `encoders` holds where it is
+    // in the output, as first and last index.
+    std::vector<std::pair<std::size_t, std::size_t>> encoders;
     encoders.reserve(fields.size());
-    for (std::size_t i = 0; i < encoder_ends.size(); ++i) {
-        const Token* base = encoder_tokens.data();
-        encoders.emplace_back(base + (i > 0 ? encoder_ends[i - 1] : 0), base + encoder_ends[i]);
-    }
-    // The per-field pieces are written where the impls have them.
     auto field_decoders = [&](TokenStream& out) {
         for (std::size_t i = 0; i < fields.size(); ++i) fields[i].decode_into(out, locals[i]);
     };
     auto lengths = [&](TokenStream& out) {
-        for (std::size_t i = 0; i < encoders.size(); ++i) {
+        encoders.clear();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) out.push_back(make_punct(','));
-            quote_into(out, "$encoder.encoded_len()?"_tpl, {{"encoder", encoders[i]}});
+            auto encoder = [&](TokenStream& o) {
+                std::size_t begin = o.size();
+                fields[i].encode_into(o);
+                encoders.emplace_back(begin, o.size());
+            };
+            quote_into(out, "$encoder.encoded_len()?"_tpl, {Hole::lazy("encoder", encoder)});
         }
     };
     auto field_encodings = [&](TokenStream& out) {
-        for (TokenRange encoder : encoders) quote_into(out, "$encoder.encode(writer)?;"_tpl, {{"encoder", encoder}});
+        // Room first: the copies are read from `out` itself.
+        std::size_t size = out.size();
+        for (const auto& e : encoders) size += e.second - e.first + 8;
+        if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
+        for (const auto& e : encoders) {
+            auto encoder = [&](TokenStream& o) {
+                for (std::size_t k = e.first; k < e.second; ++k) o.push_back(o[k]);
+            };
+            quote_into(out, "$encoder.encode(writer)?;"_tpl, {Hole::lazy("encoder", encoder)});
+        }
     };
     auto field_names = [&](TokenStream& out) {
         for (std::size_t i = 0; i < fields.size(); ++i) {

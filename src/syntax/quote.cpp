@@ -162,7 +162,7 @@ void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin,
 // Whether two hole names of the same size `n` are equal. Hole names are
 // short: two overlapping word loads at each end compare most of them without
 // a call.
-bool same_name(const char* a, const char* b, std::size_t n) {
+inline bool same_name(const char* a, const char* b, std::size_t n) {
     auto load8 = [](const char* p) {
         std::uint64_t v;
         std::memcpy(&v, p, sizeof v);
