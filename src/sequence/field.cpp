@@ -40,6 +40,16 @@ TokenStream SequenceField::to_encode_tokens() const {
 }
 
 void SequenceField::encode_into(TokenStream& out) const {
+    // The most common tagged field, in one template: what the steps below
+    // write for it.
+    if (attrs.context_specific && attrs.optional && !attrs.asn1_type && !attrs.default_fn) {
+        quote_into(out,
+             "self.$ident.as_ref().map(|field| {"
+             "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
+             "})"_tpl,
+             {{"ident", ident}, {"tag_number", attrs.context_specific->to_tokens()}, {"tag_mode", to_tokens(attrs.tag_mode)}});
+        return;
+    }
     LowerFieldEncoder lower(out, ident);
     if (attrs.asn1_type) lower.apply_asn1_type(*attrs.asn1_type, attrs.optional);
     if (attrs.context_specific) lower.apply_context_specific(*attrs.context_specific, attrs.tag_mode, attrs.optional);
