@@ -80,7 +80,8 @@ TokenStream DeriveSequence::to_tokens() const {
     // The per-field pieces are written where the impls have them. Each
     // field's encode expression is written once, in the list of lengths,
     // and copied from there into the encoding: `encoders` holds where it is
-    // in the output, as first and last index.
+    // in the output, as first and last index. A bare field is written
+    // where it goes, each time.
     std::vector<std::pair<std::size_t, std::size_t>> encoders;
     encoders.reserve(fields.size());
     auto field_decoders = [&](TokenStream& out) {
@@ -90,6 +91,11 @@ TokenStream DeriveSequence::to_tokens() const {
         encoders.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) out.push_back(make_punct(','));
+            if (fields[i].encodes_bare()) {
+                quote_into(out, "self.$ident.encoded_len()?"_tpl, {{"ident", fields[i].ident}});
+                encoders.emplace_back(0, 0);
+                continue;
+            }
             auto encoder = [&](TokenStream& o) {
                 std::size_t begin = o.size();
                 fields[i].encode_into(o);
@@ -103,7 +109,12 @@ TokenStream DeriveSequence::to_tokens() const {
         std::size_t size = out.size();
         for (const auto& e : encoders) size += e.second - e.first + 8;
         if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
-        for (const auto& e : encoders) {
+        for (std::size_t i = 0; i < encoders.size(); ++i) {
+            if (fields[i].encodes_bare()) {
+                quote_into(out, "self.$ident.encode(writer)?;"_tpl, {{"ident", fields[i].ident}});
+                continue;
+            }
+            const auto& e = encoders[i];
             auto encoder = [&](TokenStream& o) {
                 for (std::size_t k = e.first; k < e.second; ++k) o.push_back(o[k]);
             };

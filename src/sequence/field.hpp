@@ -25,6 +25,8 @@ struct SequenceField {
     TokenStream to_encode_tokens() const;
     // The same, appended to `out`.
     void encode_into(TokenStream& out) const;
+    // Whether that expression is the bare `self.{ident}`.
+    bool encodes_bare() const { return !attrs.asn1_type && !attrs.context_specific && !attrs.default_fn; }
 };
 
 // Builds a field's decode expression, one step per setting. The steps are
