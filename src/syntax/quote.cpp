@@ -270,14 +270,16 @@ void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, Templ
         expand_pieces(out, tpl, 1, holes.begin(), holes.end());
     } else {
         // The expression moves into the hole: a short one through the stack.
+        // Raw room, as tokens need not be made to be overwritten.
         static constexpr std::size_t kShort = 32;
-        Token buffer[kShort];
+        alignas(Token) unsigned char buffer[kShort * sizeof(Token)];
         TokenStream heap;
         std::size_t size = out.size() - start;
         TokenRange expr;
         if (size <= kShort) {
-            std::copy(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), buffer);
-            expr = TokenRange(buffer, buffer + size);
+            Token* first = reinterpret_cast<Token*>(buffer);
+            Token* last = std::uninitialized_copy(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), first);
+            expr = TokenRange(first, last);
         } else {
             heap.assign(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
             expr = TokenRange(heap);
