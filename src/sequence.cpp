@@ -1,6 +1,7 @@
 #include "sequence.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "lib.hpp"
@@ -115,8 +116,17 @@ TokenStream DeriveSequence::to_tokens() const {
                 continue;
             }
             const auto& e = encoders[i];
+            // A stream cannot insert a run of itself: the run goes through
+            // raw stack room, a piece at a time.
             auto encoder = [&](TokenStream& o) {
-                for (std::size_t k = e.first; k < e.second; ++k) o.push_back(o[k]);
+                static constexpr std::size_t kPiece = 32;
+                alignas(Token) unsigned char room[kPiece * sizeof(Token)];
+                Token* piece = reinterpret_cast<Token*>(room);
+                for (std::size_t k = e.first; k < e.second; k += kPiece) {
+                    std::size_t n = std::min(kPiece, e.second - k);
+                    Token* end = std::uninitialized_copy_n(o.data() + k, n, piece);
+                    o.insert(o.end(), piece, end);
+                }
             };
             quote_into(out, "$encoder.encode(writer)?;"_tpl, {Hole::lazy("encoder", encoder)});
         }
