@@ -212,8 +212,11 @@ Result<TokenStream> parse_default_path(const AttrNameValue& pair) {
     auto fail = [&](const std::string& reason) {
         return error_at(pair.value, "error parsing ASN.1 `default` attribute: " + reason);
     };
-    std::string suffix = literal_suffix(pair.value);
-    if (!suffix.empty()) return fail("unexpected suffix `" + suffix + "` on string literal");
+    // A string literal that ends in its quote has no suffix.
+    if (pair.value.text.empty() || pair.value.text.back() != '"') {
+        std::string suffix = literal_suffix(pair.value);
+        if (!suffix.empty()) return fail("unexpected suffix `" + suffix + "` on string literal");
+    }
     // The value is in the input or interned: the tokens may view it.
     TokenStream tokens;
     if (!lex_plain_path(pair.value_string, pair.value.span, tokens)) {
@@ -256,8 +259,14 @@ bool AttrNameValue::is(std::string_view key) const { return name.size() == 1 && 
 Result<AttrNameValue> AttrNameValue::parse(const Token** pos, const Token* end) {
     AttrNameValue pair;
     const Token* p = *pos;
-    PathFault fault = read_path(&p, end);
-    if (fault == PathFault::None) {
+    // The usual key is one word before its `=`: a path of one segment, or
+    // `type`.
+    PathFault fault = PathFault::None;
+    if (p != end && p->kind == TokenKind::Ident && p + 1 != end && (p + 1)->is_punct('=') && p->text != "_" &&
+        (!is_keyword(p->text) || p->text == "type")) {
+        pair.name = TokenRange(p, p + 1);
+        ++p;
+    } else if ((fault = read_path(&p, end)) == PathFault::None) {
         pair.name = TokenRange(*pos, p);
     } else if (p != end && p->is_ident("type")) {
         // `type` is no path, but it is a key: read it where the path stopped.
@@ -426,15 +435,19 @@ enum class FieldKey { ContextSpecific, Default, Extensible, Optional, TagMode, T
 
 FieldKey field_key(const AttrNameValue& pair) {
     if (pair.name.size() != 1 || pair.name.begin->kind != TokenKind::Ident) return FieldKey::Unknown;
+    // The keys' lengths tell all but two apart.
     std::string_view name = pair.name.begin->text;
-    if (name == "context_specific") return FieldKey::ContextSpecific;
-    if (name == "default") return FieldKey::Default;
-    if (name == "extensible") return FieldKey::Extensible;
-    if (name == "optional") return FieldKey::Optional;
-    if (name == "tag_mode") return FieldKey::TagMode;
-    if (name == "type") return FieldKey::Type;
-    if (name == "constructed") return FieldKey::Constructed;
-    return FieldKey::Unknown;
+    switch (name.size()) {
+        case 16: return name == "context_specific" ? FieldKey::ContextSpecific : FieldKey::Unknown;
+        case 7: return name == "default" ? FieldKey::Default : FieldKey::Unknown;
+        case 10: return name == "extensible" ? FieldKey::Extensible : FieldKey::Unknown;
+        case 8:
+            if (name == "optional") return FieldKey::Optional;
+            return name == "tag_mode" ? FieldKey::TagMode : FieldKey::Unknown;
+        case 4: return name == "type" ? FieldKey::Type : FieldKey::Unknown;
+        case 11: return name == "constructed" ? FieldKey::Constructed : FieldKey::Unknown;
+        default: return FieldKey::Unknown;
+    }
 }
 
 // Converts the value, then checks for a duplicate, then records it.

@@ -87,164 +87,230 @@ void to_abi(OutputHolder& holder) {
     for (const tavrin::Token& t : holder.tokens) holder.flat.push_back(abi_token(t));
 }
 
-// Whether joint punctuation `t` stays joint when written as text before
-// `next`: before more punctuation (but not `//` or `/*`, which start
-// comments, nor a lifetime's `'`), or for `'` before the name of a lifetime.
-bool joins_as_text(const tavrin::Token& t, const tavrin::Token* next) {
-    if (next == nullptr || next->span != tavrin::kCallSite) return false;
-    if (next->kind == tavrin::TokenKind::Punct) {
-        return !(t.is_punct('/') && (next->is_punct('/') || next->is_punct('*'))) && !next->is_punct('\'');
-    }
-    if (next->kind == tavrin::TokenKind::Ident) {
-        return t.is_punct('\'') && !(next->text.size() >= 2 && next->text[0] == 'r' && next->text[1] == '#');
-    }
-    return false;
-}
-
-// What one pass over the output finds: for each token, whether the compiler
-// can be handed it as source text, and for each Open the index of its Close.
-// A token can be text when it has the call-site span (which parsed text gets)
-// and its text says all there is to it; for an Open that is its whole group.
-// Not text: invisible delimiters, negative literals (one token here, two in
-// text), and joint punctuation that would not stay joint.
-struct TextPlan {
-    std::vector<uint8_t> text_ok;
-    std::vector<uint32_t> close;
-    std::size_t text_size = 0;  // at least the length of all the runs' text
-};
-
-// Fills `plan`; false when the groups do not balance.
-bool plan_text(const tavrin::TokenStream& tokens, TextPlan& plan) {
-    const std::size_t n = tokens.size();
-    plan.text_ok.assign(n, 0);
-    plan.close.assign(n, 0);
-    struct Open {
-        std::size_t index;
-        bool text;  // all text so far
-    };
-    std::vector<Open> open;
-    open.reserve(32);
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const tavrin::Token& t = tokens[i];
-        size += t.text.size() + 2;  // a delimiter or the text, and a space
-        bool ok = t.span == tavrin::kCallSite;
-        switch (t.kind) {
-            case tavrin::TokenKind::Open: open.push_back(Open{i, ok && t.delim != tavrin::Delim::None}); continue;
-            case tavrin::TokenKind::Close:
-                if (open.empty() || tokens[open.back().index].delim != t.delim) return false;
-                ok = ok && open.back().text;
-                plan.text_ok[open.back().index] = ok;
-                plan.close[open.back().index] = static_cast<uint32_t>(i);
-                open.pop_back();
-                break;
-            case tavrin::TokenKind::Literal: ok = ok && !(!t.text.empty() && t.text[0] == '-'); break;
-            case tavrin::TokenKind::Punct:
-                if (t.joint) ok = ok && joins_as_text(t, i + 1 < n ? &tokens[i + 1] : nullptr);
-                break;
-            case tavrin::TokenKind::Ident: break;
-        }
-        plan.text_ok[i] = ok;
-        if (!ok && !open.empty()) open.back().text = false;
-    }
-    plan.text_size = size;
-    return open.empty();
-}
-
 // Runs shorter than this many tokens (an Open and a Close count one each)
 // are handed over as plain tokens: lexing a run and joining its stream to
 // the others costs about as much as building five or six tokens one by one.
 constexpr std::size_t kMinRunTokens = 6;
 
-// The output with each run of tokens that can be text (see `TextPlan`) as one
-// TVR_TEXT token, when it is long enough: the Rust layer has the compiler
-// lex the runs' texts rather than take their tokens one by one. Runs with the
-// same text share a number (their flag), so that it is lexed once.
-void to_abi_with_text(OutputHolder& holder) {
-    const tavrin::TokenStream& tokens = holder.tokens;
-    const std::size_t n = tokens.size();
-    TextPlan plan;
-    if (n > UINT32_MAX || !plan_text(tokens, plan)) throw tavrin::InvariantError("unbalanced output");
-    // Of the TVR_TEXT tokens: index in holder.flat, offset and length in holder.text.
+// Copies `n` bytes without a call for the short texts of most tokens; the
+// loads never reach past the source.
+inline void copy_text(char* to, const char* from, std::size_t n) {
+    if (n == 1) {
+        *to = *from;
+    } else if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+// Turns the output into ABI tokens in one pass, each run of tokens that can be
+// text as one TVR_TEXT token (when it is long enough), so that the Rust layer
+// has the compiler lex the runs' texts rather than take their tokens one by
+// one. A token can be text when it has the call-site span (which parsed text
+// gets) and its text says all there is to it; a group when it and all it
+// holds can. Not text: invisible delimiters, negative literals (one token
+// here, two in text), and joint punctuation that would not stay joint.
+//
+// Every token that can be text is written to the text buffer as it comes, so
+// a run is a slice of it. A group that can be text so far is provisional: it
+// belongs to the run around it until something in it cannot be text, and
+// then it and the provisional groups around it become plain Open tokens, the
+// runs before them end there, and their contents so far start runs of their
+// own.
+class TextWriter {
+public:
+    explicit TextWriter(OutputHolder& holder)
+        : tokens_(holder.tokens.data()), n_(holder.tokens.size()), holder_(holder) {}
+
+    void write() {
+        std::size_t size = 0;
+        for (std::size_t i = 0; i < n_; ++i) size += tokens_[i].text.size() + 2;  // text or delimiter, space
+        holder_.text.resize(size);
+        text_ = &holder_.text[0];
+        holder_.flat.reserve(n_);
+        levels_.clear();
+        levels_.push_back(Level{0, 0, 0, false, tavrin::Delim::None});
+        for (std::size_t i = 0; i < n_; ++i) step(i);
+        if (levels_.size() != 1) throw tavrin::InvariantError("unbalanced output");
+        flush(levels_.back(), n_, used_);
+        holder_.text.resize(used_);  // shrinks in place: the runs' pointers stay valid
+        number_shared_texts();
+    }
+
+private:
+    // An open group (the first is the whole output): where its current run
+    // starts, in tokens and in text, and whether the group is provisional.
+    struct Level {
+        std::size_t run_token, run_text;
+        std::size_t open_text;  // provisional: where its Open's text is
+        bool provisional;
+        tavrin::Delim delim;
+    };
+    // A TVR_TEXT token: its index in holder.flat, offset and length in holder.text.
     struct Run {
         std::size_t index, offset, len;
     };
-    std::vector<Run> runs;
-    holder.flat.reserve(n);
-    holder.text.resize(plan.text_size);
-    char* text = &holder.text[0];
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < n;) {
-        if (!plan.text_ok[i]) {
-            holder.flat.push_back(abi_token(tokens[i]));
-            ++i;
-            continue;
+
+    bool joins_as_text(const tavrin::Token& t, std::size_t i) const {
+        if (i + 1 >= n_) return false;
+        const tavrin::Token& next = tokens_[i + 1];
+        if (next.span != tavrin::kCallSite) return false;
+        // Before more punctuation (but not `//` or `/*`, which start comments,
+        // nor a lifetime's `'`), or for `'` before the name of a lifetime.
+        if (next.kind == tavrin::TokenKind::Punct) {
+            return !(t.is_punct('/') && (next.is_punct('/') || next.is_punct('*'))) && !next.is_punct('\'');
         }
-        // The run goes on while the next token (or group) at this level is text too.
-        std::size_t end = i;
-        while (end < n && plan.text_ok[end]) {
-            end = (tokens[end].kind == tavrin::TokenKind::Open ? plan.close[end] : end) + 1;
+        if (next.kind == tavrin::TokenKind::Ident) {
+            return t.is_punct('\'') && !(next.text.size() >= 2 && next.text[0] == 'r' && next.text[1] == '#');
         }
-        if (end - i < kMinRunTokens) {
-            for (; i < end; ++i) holder.flat.push_back(abi_token(tokens[i]));
-            continue;
-        }
-        std::size_t begin = used;
-        for (; i < end; ++i) {
-            const tavrin::Token& t = tokens[i];
-            switch (t.kind) {
-                case tavrin::TokenKind::Open:
-                    text[used++] = t.delim == tavrin::Delim::Paren ? '(' : t.delim == tavrin::Delim::Bracket ? '[' : '{';
-                    break;
-                case tavrin::TokenKind::Close:
-                    text[used++] = t.delim == tavrin::Delim::Paren ? ')' : t.delim == tavrin::Delim::Bracket ? ']' : '}';
-                    break;
-                case tavrin::TokenKind::Punct:
-                    if (t.text.size() == 1) {
-                        text[used++] = t.text[0];
-                        break;
-                    }
-                    [[fallthrough]];
-                default:
-                    std::memcpy(text + used, t.text.data(), t.text.size());
-                    used += t.text.size();
-                    break;
+        return false;
+    }
+
+    void step(std::size_t i) {
+        const tavrin::Token& t = tokens_[i];
+        bool ok = t.span == tavrin::kCallSite;
+        switch (t.kind) {
+            case tavrin::TokenKind::Ident: break;
+            case tavrin::TokenKind::Punct:
+                if (t.joint) ok = ok && joins_as_text(t, i);
+                break;
+            case tavrin::TokenKind::Literal: ok = ok && !(!t.text.empty() && t.text[0] == '-'); break;
+            case tavrin::TokenKind::Open:
+                if (ok && t.delim != tavrin::Delim::None) {
+                    std::size_t at = used_;
+                    put_delim(t);
+                    levels_.push_back(Level{i + 1, used_, at, true, t.delim});
+                    return;
+                }
+                settle();
+                cut(i);
+                holder_.flat.push_back(abi_token(t));
+                levels_.push_back(Level{i + 1, used_, 0, false, t.delim});
+                return;
+            case tavrin::TokenKind::Close: {
+                if (levels_.size() < 2 || levels_.back().delim != t.delim) {
+                    throw tavrin::InvariantError("unbalanced output");
+                }
+                if (ok && levels_.back().provisional) {
+                    put_delim(t);
+                    levels_.pop_back();  // the group stays in the run around it
+                    return;
+                }
+                settle();
+                cut(i);
+                holder_.flat.push_back(abi_token(t));
+                levels_.pop_back();
+                restart(i + 1);
+                return;
             }
-            if (!(t.kind == tavrin::TokenKind::Punct && t.joint)) text[used++] = ' ';
+        }
+        if (ok) {
+            copy_text(text_ + used_, t.text.data(), t.text.size());
+            used_ += t.text.size();
+            text_[used_] = ' ';
+            used_ += !(t.kind == tavrin::TokenKind::Punct && t.joint);
+            return;
+        }
+        settle();
+        cut(i);
+        holder_.flat.push_back(abi_token(t));
+        restart(i + 1);
+    }
+
+    void put_delim(const tavrin::Token& t) {
+        static constexpr char kDelims[2][3] = {{'(', '[', '{'}, {')', ']', '}'}};
+        text_[used_++] = kDelims[t.kind == tavrin::TokenKind::Close][static_cast<int>(t.delim) % 3];
+        text_[used_++] = ' ';
+    }
+
+    // Something at the innermost level cannot be text: the provisional
+    // groups, outermost first, become plain Opens after the runs before them.
+    void settle() {
+        std::size_t first = levels_.size();
+        while (first > 1 && levels_[first - 1].provisional) --first;
+        for (std::size_t k = first; k < levels_.size(); ++k) {
+            Level& level = levels_[k];
+            std::size_t open = level.run_token - 1;
+            flush(levels_[k - 1], open, level.open_text);
+            holder_.flat.push_back(abi_token(tokens_[open]));
+            level.provisional = false;  // its run, from past its Open, goes on
+        }
+    }
+
+    // Ends the innermost level's run before token `i`.
+    void cut(std::size_t i) { flush(levels_.back(), i, used_); }
+
+    void restart(std::size_t i) {
+        levels_.back().run_token = i;
+        levels_.back().run_text = used_;
+    }
+
+    // The run of `level` up to token `end` (text up to `text_end`), as one
+    // TVR_TEXT token when long enough, else as its tokens.
+    void flush(const Level& level, std::size_t end, std::size_t text_end) {
+        std::size_t begin = level.run_token;
+        if (end <= begin) return;
+        if (end - begin < kMinRunTokens) {
+            for (std::size_t k = begin; k < end; ++k) holder_.flat.push_back(abi_token(tokens_[k]));
+            return;
         }
         tvr_token run{};
         run.kind = TVR_TEXT;
-        run.text = reinterpret_cast<const uint8_t*>(text + begin);
-        run.len = used - begin;
-        runs.push_back(Run{holder.flat.size(), begin, run.len});
-        holder.flat.push_back(run);
+        run.text = reinterpret_cast<const uint8_t*>(text_ + level.run_text);
+        run.len = text_end - level.run_text;
+        runs_.push_back(Run{holder_.flat.size(), level.run_text, run.len});
+        holder_.flat.push_back(run);
     }
-    holder.text.resize(used);  // shrinks in place: the runs' pointers stay valid
-    // Number the texts that several runs have (flag 1 to 255; the texts past
+
+    // Numbers the texts that several runs have (flag 1 to 255; the texts past
     // the 255th are lexed once per run): sorted by length and text, equal
     // texts are neighbours.
-    std::vector<std::size_t> order(runs.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    auto same = [&](const Run& a, const Run& b) {
-        return a.len == b.len && std::memcmp(text + a.offset, text + b.offset, a.len) == 0;
-    };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Run& x = runs[a];
-        const Run& y = runs[b];
-        if (x.len != y.len) return x.len < y.len;
-        return std::memcmp(text + x.offset, text + y.offset, x.len) < 0;
-    });
-    uint8_t numbers = 0;
-    for (std::size_t k = 0; k + 1 < order.size(); ++k) {
-        if (!same(runs[order[k]], runs[order[k + 1]])) continue;
-        tvr_token& first = holder.flat[runs[order[k]].index];
-        if (first.flag == 0) {
-            if (numbers == UINT8_MAX) continue;
-            first.flag = ++numbers;
+    void number_shared_texts() {
+        const char* text = text_;
+        std::vector<std::size_t> order(runs_.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        auto same = [&](const Run& a, const Run& b) {
+            return a.len == b.len && std::memcmp(text + a.offset, text + b.offset, a.len) == 0;
+        };
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const Run& x = runs_[a];
+            const Run& y = runs_[b];
+            if (x.len != y.len) return x.len < y.len;
+            return std::memcmp(text + x.offset, text + y.offset, x.len) < 0;
+        });
+        uint8_t numbers = 0;
+        for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+            if (!same(runs_[order[k]], runs_[order[k + 1]])) continue;
+            tvr_token& first = holder_.flat[runs_[order[k]].index];
+            if (first.flag == 0) {
+                if (numbers == UINT8_MAX) continue;
+                first.flag = ++numbers;
+            }
+            holder_.flat[runs_[order[k + 1]].index].flag = first.flag;
         }
-        holder.flat[runs[order[k + 1]].index].flag = first.flag;
     }
-}
+
+    const tavrin::Token* tokens_;
+    std::size_t n_;
+    OutputHolder& holder_;
+    char* text_ = nullptr;
+    std::size_t used_ = 0;
+    std::vector<Level> levels_;
+    std::vector<Run> runs_;
+};
+
+void to_abi_with_text(OutputHolder& holder) { TextWriter(holder).write(); }
 
 // Reports a failure with the message `fixed`, or `fixed: detail` when that
 // can be stored in `holder` (there may be no holder, or no memory left).

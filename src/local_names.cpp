@@ -19,7 +19,9 @@ void rename_written(TokenStream& tokens, std::string_view from, const std::strin
 namespace {
 
 // `r#name` and `name` are one name.
-std::string_view unraw(std::string_view text) { return text.substr(0, 2) == "r#" ? text.substr(2) : text; }
+std::string_view unraw(std::string_view text) {
+    return text.size() >= 2 && text[0] == 'r' && text[1] == '#' ? text.substr(2) : text;
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "sequence.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -56,11 +57,17 @@ TokenStream DeriveSequence::to_tokens() const {
     taken.names.reserve(user.names.size() + kWrittenCount + fields.size());
     taken.insert(user.begin(), user.end());
     taken.insert(std::begin(kWrittenNames), std::end(kWrittenNames));
+    // Each such function with the last field that calls it, by name, so
+    // that a field learns in one search whether a later one calls it.
+    std::vector<std::pair<std::string_view, std::size_t>> last_call;
+    for (std::size_t j = 0; j < default_names.size(); ++j) {
+        if (default_names[j]) last_call.emplace_back(*default_names[j], j);
+    }
+    std::sort(last_call.begin(), last_call.end());
     auto called_as_default = [&](std::string_view name, std::size_t from) {
-        for (std::size_t j = from; j < default_names.size(); ++j) {
-            if (default_names[j] == name) return true;
-        }
-        return false;
+        auto after = std::upper_bound(last_call.begin(), last_call.end(), name,
+                                      [](std::string_view n, const auto& entry) { return n < entry.first; });
+        return after != last_call.begin() && std::prev(after)->first == name && std::prev(after)->second >= from;
     };
 
     std::vector<std::optional<Token>> locals;

@@ -1,6 +1,7 @@
 #include "tag_clash.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -10,15 +11,6 @@ namespace tavrin {
 namespace {
 
 using Component = TagClashCheck::Component;
-
-// The names of the item's lifetime parameters.
-std::vector<std::string> lifetime_names(const Generics& generics) {
-    std::vector<std::string> names;
-    for (const GenericParam& p : generics.params) {
-        if (p.kind == GenericKind::Lifetime && p.name.size() == 2) names.emplace_back(p.name[1].text);
-    }
-    return names;
-}
 
 bool has_type_or_const_params(const Generics& generics) {
     for (const GenericParam& p : generics.params) {
@@ -37,16 +29,22 @@ bool nameable(TokenRange tokens) {
     return true;
 }
 
+// Whether `name` is one of the item's lifetime parameters (without its `'`).
+bool is_item_lifetime(Text name, const Generics& generics) {
+    for (const GenericParam& p : generics.params) {
+        if (p.kind == GenericKind::Lifetime && p.name.size() == 2 && p.name[1].text == name) return true;
+    }
+    return false;
+}
+
 // `tokens` as a free constant names them: the item's lifetimes become
 // `'static` (a constant has no lifetime parameters, and a type's tags do not
 // depend on them).
-TokenStream outside_the_item(TokenRange tokens, const std::vector<std::string>& lifetimes) {
+TokenStream outside_the_item(TokenRange tokens, const Generics& generics) {
     TokenStream out = tokens.to_stream();
     for (std::size_t i = 0; i + 1 < out.size(); ++i) {
         if (!out[i].is_punct('\'') || out[i + 1].kind != TokenKind::Ident) continue;
-        for (const std::string& name : lifetimes) {
-            if (out[i + 1].text == name) out[i + 1] = make_ident("static");
-        }
+        if (is_item_lifetime(out[i + 1].text, generics)) out[i + 1] = make_ident("static");
     }
     return out;
 }
@@ -89,6 +87,23 @@ Token index_literal(std::size_t i) {
     t.kind = TokenKind::Literal;
     t.text = kSmall[i];
     return t;
+}
+
+// The string literal of an identifier's text, made without a temporary
+// string for the usual ASCII names.
+Token name_literal(Text ident) {
+    char buffer[64];
+    std::size_t n = ident.size();
+    bool plain = n + 2 <= sizeof buffer;
+    for (std::size_t i = 0; plain && i < n; ++i) {
+        unsigned char ch = static_cast<unsigned char>(ident[i]);
+        plain = ch == '_' || ch == '#' || (ch >= '0' && ch <= '9') || ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z');
+    }
+    if (!plain) return make_literal(string_literal(std::string(ident.data(), ident.size())));
+    buffer[0] = '"';
+    std::memcpy(buffer + 1, ident.data(), n);
+    buffer[n + 1] = '"';
+    return make_literal(std::string_view(buffer, n + 2));
 }
 
 // A constant `TagSet` expression of the component's tags, appended to `out`.
@@ -137,28 +152,25 @@ Status consider_all(TagClashCheck& check, std::size_t from, std::size_t second) 
     return ok_status();
 }
 
-// Whether each component takes part in a check; the checks' ranges are in
-// order of their ends, so one pass marks them.
-std::vector<bool> used_components(const TagClashCheck& check) {
-    std::vector<bool> used(check.components.size(), false);
-    std::size_t marked = 0;  // components before this one are marked or need not be
+// Calls `f(i)` for each component `i` that takes part in a check, in
+// order; the checks' ranges are in order of their ends, so one pass finds
+// them.
+template <typename F>
+void for_each_used(const TagClashCheck& check, F&& f) {
+    std::size_t marked = 0;  // components before this one are visited or need not be
     for (const TagClashCheck::Check& c : check.checks) {
-        for (std::size_t i = std::max(c.from, marked); i <= c.second; ++i) used[i] = true;
+        for (std::size_t i = std::max(c.from, marked); i <= c.second; ++i) f(i);
         marked = c.second + 1;
     }
-    return used;
 }
 
 // Fills in `type` for each component of a check whose tag comes from its
 // type, from `types` (one range per component).
 void take_types(TagClashCheck& check, const std::vector<TokenRange>& types, const Generics& generics) {
-    if (check.checks.empty()) return;
-    std::vector<std::string> lifetimes = lifetime_names(generics);
-    std::vector<bool> used = used_components(check);
-    for (std::size_t i = 0; i < check.components.size(); ++i) {
+    for_each_used(check, [&](std::size_t i) {
         Component& c = check.components[i];
-        if (used[i] && !c.tag && c.nameable) c.type = outside_the_item(types[i], lifetimes);
-    }
+        if (!c.tag && c.nameable) c.type = outside_the_item(types[i], generics);
+    });
 }
 
 const Token* skip_invisible(TokenRange* type) {
@@ -189,7 +201,9 @@ bool is_option_type(TokenRange type) {
 Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const std::vector<SequenceField>& fields) {
     TagClashCheck check;
     check.generic = has_type_or_const_params(generics);
+    check.components.reserve(fields.size());
     std::vector<TokenRange> types;
+    types.reserve(fields.size());
     for (const SequenceField& field : fields) {
         const FieldAttrs& attrs = field.attrs;
         Component c{field.ident, nullptr, std::nullopt, false, {}};
@@ -226,7 +240,9 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
     TagClashCheck check;
     check.choice = true;
     check.generic = has_type_or_const_params(generics);
+    check.components.reserve(variants.size());
     std::vector<TokenRange> types;
+    types.reserve(variants.size());
     for (const ChoiceVariant& variant : variants) {
         Component c{variant.ident, nullptr, std::nullopt, false, {}};
         if (const Tag* tag = variant.tag.tag()) {
@@ -272,19 +288,26 @@ void TagClashCheck::into(TokenStream& out) const {
 
     // Only the components that take part, indexed in order; one whose type
     // a constant cannot name has no known tags.
-    std::vector<bool> used = used_components(*this);
-    std::vector<std::size_t> index(components.size(), 0);
-    std::vector<std::size_t> taking_part;
-    taking_part.reserve(components.size());
-    std::size_t longest = 0;
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        if (!used[i]) continue;
-        index[i] = taking_part.size();
-        taking_part.push_back(i);
-        longest = std::max(longest, components[i].ident.text.size());
+    // One block: each component's index, then the indices taking part; in
+    // place for the usual few components.
+    std::size_t in_place[64];
+    std::vector<std::size_t> indices;
+    std::size_t* index = in_place;
+    if (2 * components.size() > sizeof in_place / sizeof in_place[0]) {
+        indices.resize(2 * components.size());
+        index = indices.data();
     }
+    std::fill(index, index + components.size(), std::size_t{0});
+    std::size_t* taking_part = index + components.size();
+    std::size_t taking = 0;
+    std::size_t longest = 0;
+    for_each_used(*this, [&](std::size_t i) {
+        index[i] = taking;
+        taking_part[taking++] = i;
+        longest = std::max(longest, components[i].ident.text.size());
+    });
     auto list = [&](TokenStream& out, auto&& item) {
-        for (std::size_t k = 0; k < taking_part.size(); ++k) {
+        for (std::size_t k = 0; k < taking; ++k) {
             if (k > 0) out.push_back(make_punct(','));
             item(out, components[taking_part[k]]);
         }
@@ -300,7 +323,7 @@ void TagClashCheck::into(TokenStream& out) const {
     };
     auto names = [&](TokenStream& out) {
         list(out, [&](TokenStream& out, const Component& c) {
-            out.push_back(make_literal(string_literal(std::string(c.ident.text.data(), c.ident.text.size()))));
+            out.push_back(name_literal(c.ident.text));
         });
     };
     auto presences = [&](TokenStream& out) {

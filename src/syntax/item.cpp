@@ -11,6 +11,15 @@ namespace {
 // the number of bracket groups, the most attributes there can be.
 class Groups {
 public:
+    // The entries' storage is kept per thread from one item to the next,
+    // since every derive reads one (up to a size worth keeping).
+    Groups() { close_.swap(spare()); }
+    ~Groups() {
+        if (close_.capacity() <= kKept) close_.swap(spare());
+    }
+    Groups(const Groups&) = delete;
+    Groups& operator=(const Groups&) = delete;
+
     // False when the delimiters do not balance.
     bool build(const Token* begin, const Token* end) {
         constexpr std::size_t kNone = SIZE_MAX;
@@ -19,16 +28,18 @@ public:
         // While a group is open, its entry holds the index of the group open
         // around it: the entries form the stack of open groups.
         std::size_t top = kNone;
-        for (const Token* t = begin; t != end; ++t) {
-            auto i = static_cast<std::size_t>(t - begin);
-            if (t->kind == TokenKind::Open) {
-                brackets_ += t->delim == Delim::Bracket;
-                close_[i] = top;
+        std::size_t* close = close_.data();
+        const std::size_t n = close_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Token& t = begin[i];
+            if (t.kind == TokenKind::Open) {
+                brackets_ += t.delim == Delim::Bracket;
+                close[i] = top;
                 top = i;
-            } else if (t->kind == TokenKind::Close) {
-                if (top == kNone || begin[top].delim != t->delim) return false;
-                std::size_t outer = close_[top];
-                close_[top] = i;
+            } else if (t.kind == TokenKind::Close) {
+                if (top == kNone || begin[top].delim != t.delim) return false;
+                std::size_t outer = close[top];
+                close[top] = i;
                 top = outer;
             }
         }
@@ -43,6 +54,12 @@ public:
     }
 
 private:
+    static constexpr std::size_t kKept = 1 << 14;
+    static std::vector<std::size_t>& spare() {
+        static thread_local std::vector<std::size_t> entries;
+        return entries;
+    }
+
     const Token* base_ = nullptr;
     std::vector<std::size_t> close_;
     std::size_t brackets_ = 0;

@@ -1,5 +1,6 @@
 #include "syntax/literal.hpp"
 
+#include <array>
 #include <cstdint>
 
 namespace tavrin {
@@ -286,8 +287,14 @@ static std::optional<Literal> parse_number(std::string_view text) {
 
 bool plain_string_literal(std::string_view text, std::string_view* value, std::string_view* suffix) {
     if (text.empty() || text[0] != '"') return false;
+    // One look-up a character for the three that end a plain body.
+    static constexpr auto kStops = [] {
+        std::array<bool, 256> stops{};
+        stops['"'] = stops['\\'] = stops['\r'] = true;
+        return stops;
+    }();
     std::size_t close = 1;
-    while (close < text.size() && text[close] != '"' && text[close] != '\\' && text[close] != '\r') ++close;
+    while (close < text.size() && !kStops[static_cast<unsigned char>(text[close])]) ++close;
     if (close == text.size() || text[close] != '"') return false;
     if (scan_suffix(text, close + 1) != text.size()) return false;
     *value = text.substr(1, close - 1);

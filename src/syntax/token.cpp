@@ -230,10 +230,6 @@ std::string to_string(TokenRange range) {
     return out;
 }
 
-bool is_path_sep(const Token* p, const Token* end) {
-    return p != end && p + 1 != end && p->is_punct(':') && p->joint && (p + 1)->is_punct(':');
-}
-
 bool balanced(TokenRange range) {
     std::vector<Delim> stack;
     for (const Token* t = range.begin; t != range.end; ++t) {

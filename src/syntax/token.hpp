@@ -118,7 +118,9 @@ std::string to_string(TokenRange range);
 inline std::string to_string(const TokenStream& s) { return to_string(TokenRange(s)); }
 
 // `::` at `p`: a joint `:` and a `:`.
-bool is_path_sep(const Token* p, const Token* end);
+inline bool is_path_sep(const Token* p, const Token* end) {
+    return p != end && p + 1 != end && p->is_punct(':') && p->joint && (p + 1)->is_punct(':');
+}
 
 // True when every Open has its Close of the same delimiter, in order.
 bool balanced(TokenRange range);

@@ -243,6 +243,13 @@ TEST(TagClash, ChoiceComparesTypesWhenTheCrateBuilds) {
     EXPECT_NE(check.find("lettags=[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),::tavrin::TagSet::NONE,"),
               std::string::npos);
     EXPECT_NE(check.find("first_clash(&tags,0,2)"), std::string::npos);
+    EXPECT_NE(check.find("first_clash(&tags,0," + std::to_string(kMany + 1) + ")"), std::string::npos);
+    EXPECT_NE(check.find(",\"V" + std::to_string(kMany - 1) + "\"];"), std::string::npos);
+    // Names are quoted as written, raw identifiers included.
+    test::Derived<DeriveChoice> raw("enum E { r#type(A), r#Self2(B), V_9(C) }");
+    ASSERT_TRUE(raw.model) << raw.model.error().message;
+    EXPECT_NE(tag_check(raw.model->to_tokens()).find("letnames=[\"r#type\",\"r#Self2\",\"V_9\"];"),
+              std::string::npos);
     // A generic enum has neither the check nor the tags constant.
     test::Derived<DeriveChoice> g("enum E<T> { Alpha(T), Beta(u8) }");
     ASSERT_TRUE(g.model) << g.model.error().message;
