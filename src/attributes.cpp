@@ -557,6 +557,21 @@ void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
     TokenRange type_params = asn1_type ? TokenRange(asn1_type_path(*asn1_type)) : TokenRange();
     if (context_specific) {
         const TokenStream& tag_number = context_specific->to_tokens();
+        // The most common OPTIONAL forms, in one template each.
+        if (is_optional() && !default_fn) {
+            if (tag_mode == TagMode::Implicit) {
+                quote_into(out,
+                    "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"
+                    "    .map(|cs| cs.value)"_tpl,
+                    {{"type_params", type_params}, {"tag_number", tag_number}});
+            } else {
+                quote_into(out,
+                    "@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"
+                    "    .map(|cs| cs.value)"_tpl,
+                    {{"type_params", type_params}, {"tag_number", tag_number}});
+            }
+            return;
+        }
         if (tag_mode == TagMode::Implicit) {
             quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"_tpl,
                        {{"type_params", type_params}, {"tag_number", tag_number}});
@@ -570,10 +585,6 @@ void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
                 "    _ => None"
                 "}"_tpl,
                 {{"type_params", type_params}, {"tag_number", tag_number}});
-        }
-        if (is_optional() && !default_fn) {
-            wrap_tail(out, start, "inner", "$inner.map(|cs| cs.value)"_tpl);
-            return;
         }
         if (is_optional()) {
             default_or_present_tail(out, start, "cs", "value", *default_fn, present);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "lib.hpp"
@@ -71,11 +72,6 @@ TokenStream DeriveSequence::to_tokens() const {
 
     std::vector<std::optional<Token>> locals;
     locals.reserve(fields.size());
-    // The encode expressions, one after the other in one stream.
-    TokenStream encoder_tokens;
-    encoder_tokens.reserve(fields.size() * 24);
-    std::vector<std::size_t> encoder_ends;
-    encoder_ends.reserve(fields.size());
     bool reader_bound = false;  // a field named `reader` that later fields would read from
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SequenceField& field = fields[i];
@@ -87,28 +83,60 @@ TokenStream DeriveSequence::to_tokens() const {
             taken.insert(local->text);
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
-        field.encode_into(encoder_tokens);
-        encoder_ends.push_back(encoder_tokens.size());
         locals.push_back(std::move(local));
     }
-    std::vector<TokenRange> encoders;
+    // The per-field pieces are written where the impls have them. Each
+    // field's encode expression is written once, in the list of lengths,
+    // and copied from there into the encoding: `encoders` holds where it is
+    // in the output, as first and last index. A bare field is written
+    // where it goes, each time.
+    std::vector<std::pair<std::size_t, std::size_t>> encoders;
     encoders.reserve(fields.size());
-    for (std::size_t i = 0; i < encoder_ends.size(); ++i) {
-        const Token* base = encoder_tokens.data();
-        encoders.emplace_back(base + (i > 0 ? encoder_ends[i - 1] : 0), base + encoder_ends[i]);
-    }
-    // The per-field pieces are written where the impls have them.
     auto field_decoders = [&](TokenStream& out) {
         for (std::size_t i = 0; i < fields.size(); ++i) fields[i].decode_into(out, locals[i]);
     };
     auto lengths = [&](TokenStream& out) {
-        for (std::size_t i = 0; i < encoders.size(); ++i) {
+        encoders.clear();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) out.push_back(make_punct(','));
-            quote_into(out, "$encoder.encoded_len()?"_tpl, {{"encoder", encoders[i]}});
+            if (fields[i].encodes_bare()) {
+                quote_into(out, "self.$ident.encoded_len()?"_tpl, {{"ident", fields[i].ident}});
+                encoders.emplace_back(0, 0);
+                continue;
+            }
+            auto encoder = [&](TokenStream& o) {
+                std::size_t begin = o.size();
+                fields[i].encode_into(o);
+                encoders.emplace_back(begin, o.size());
+            };
+            quote_into(out, "$encoder.encoded_len()?"_tpl, {Hole::lazy("encoder", encoder)});
         }
     };
     auto field_encodings = [&](TokenStream& out) {
-        for (TokenRange encoder : encoders) quote_into(out, "$encoder.encode(writer)?;"_tpl, {{"encoder", encoder}});
+        // Room first: the copies are read from `out` itself.
+        std::size_t size = out.size();
+        for (const auto& e : encoders) size += e.second - e.first + 8;
+        if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
+        for (std::size_t i = 0; i < encoders.size(); ++i) {
+            if (fields[i].encodes_bare()) {
+                quote_into(out, "self.$ident.encode(writer)?;"_tpl, {{"ident", fields[i].ident}});
+                continue;
+            }
+            const auto& e = encoders[i];
+            // A stream cannot insert a run of itself: the run goes through
+            // raw stack room, a piece at a time.
+            auto encoder = [&](TokenStream& o) {
+                static constexpr std::size_t kPiece = 32;
+                alignas(Token) unsigned char room[kPiece * sizeof(Token)];
+                Token* piece = reinterpret_cast<Token*>(room);
+                for (std::size_t k = e.first; k < e.second; k += kPiece) {
+                    std::size_t n = std::min(kPiece, e.second - k);
+                    Token* end = std::uninitialized_copy_n(o.data() + k, n, piece);
+                    o.insert(o.end(), piece, end);
+                }
+            };
+            quote_into(out, "$encoder.encode(writer)?;"_tpl, {Hole::lazy("encoder", encoder)});
+        }
     };
     auto field_names = [&](TokenStream& out) {
         for (std::size_t i = 0; i < fields.size(); ++i) {

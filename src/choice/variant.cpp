@@ -177,6 +177,24 @@ void ChoiceVariant::decode_into(TokenStream& out, bool guarded) const {
 }
 
 void ChoiceVariant::encode_value_into(TokenStream& out) const {
+    // The arms of variants without a keyword, in one template each: what
+    // `value_encode` writes for them.
+    if (!attrs.asn1_type) {
+        if (attrs.context_specific) {
+            quote_into(out,
+                "Self::$ident(variant) => @asn1::ContextSpecificRef {"
+                "    tag_number: $tag_number,"
+                "    tag_mode: $tag_mode,"
+                "    value: variant,"
+                "}.encode_value(encoder),"_tpl,
+                {{"ident", ident},
+                 {"tag_number", attrs.context_specific->to_tokens()},
+                 {"tag_mode", to_tokens(attrs.tag_mode)}});
+        } else {
+            quote_into(out, "Self::$ident(variant) => variant.encode_value(encoder),"_tpl, {{"ident", ident}});
+        }
+        return;
+    }
     // `value_encode` converts an untagged value itself, not a tagged one.
     auto encoder = [&](TokenStream& out) {
         Token variant = variant_binding();
@@ -206,13 +224,11 @@ void ChoiceVariant::value_len_into(TokenStream& out) const {
              Hole::lazy("value", value)});
         return;
     }
-    auto value = [&](TokenStream& out) {
-        if (attrs.asn1_type) {
-            converted_into(out, *attrs.asn1_type);
-        } else {
-            out.push_back(variant_binding());
-        }
-    };
+    if (!attrs.asn1_type) {
+        quote_into(out, "Self::$ident(variant) => variant.value_len(),"_tpl, {{"ident", ident}});
+        return;
+    }
+    auto value = [&](TokenStream& out) { converted_into(out, *attrs.asn1_type); };
     quote_into(out, "Self::$ident(variant) => $value.value_len(),"_tpl, {{"ident", ident}, Hole::lazy("value", value)});
 }
 

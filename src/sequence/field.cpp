@@ -44,6 +44,7 @@ void SequenceField::encode_into(TokenStream& out) const {
     if (attrs.asn1_type) lower.apply_asn1_type(*attrs.asn1_type, attrs.optional);
     if (attrs.context_specific) lower.apply_context_specific(*attrs.context_specific, attrs.tag_mode, attrs.optional);
     if (attrs.default_fn) lower.apply_default(ident, *attrs.default_fn, field_type);
+    lower.finish();
 }
 
 // A SEQUENCE leaves out a component equal to its default, so one that is
@@ -94,11 +95,18 @@ void LowerFieldDecoder::into(TokenStream& out, const Token& ident) && {
 
 LowerFieldEncoder::LowerFieldEncoder(const Token& ident) : LowerFieldEncoder(own_, ident) {}
 
-LowerFieldEncoder::LowerFieldEncoder(TokenStream& out, const Token& ident) : out_(out), start_(out.size()) {
-    quote_into(out_, "self.$ident"_tpl, {{"ident", ident}});
+LowerFieldEncoder::LowerFieldEncoder(TokenStream& out, const Token& ident)
+    : out_(out), start_(out.size()), ident_(ident) {}
+
+void LowerFieldEncoder::write_field() {
+    if (!written_) quote_into(out_, "self.$ident"_tpl, {{"ident", ident_}});
+    written_ = true;
 }
 
+void LowerFieldEncoder::finish() { write_field(); }
+
 void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
+    write_field();
     // The value is converted from a borrow of the field, never moved out of
     // `&self`, so that owned field types (`String`, `Vec<u8>`) work as
     // borrowed ones do.
@@ -107,12 +115,30 @@ void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
     } else {
         wrap_asn1_type_borrow_encoder_tail(asn1_type, out_, start_);
     }
-    is_field_ = false;
 }
 
 void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional) {
     const TokenStream& number = tag_number.to_tokens();
     const TokenStream& mode = to_tokens(tag_mode);
+    if (!written_) {
+        // What wrapping the bare field would give, in one template.
+        written_ = true;
+        if (optional) {
+            quote_into(out_,
+                 "self.$ident.as_ref().map(|field| {"
+                 "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
+                 "})"_tpl,
+                 {{"ident", ident_}, {"tag_number", number}, {"tag_mode", mode}});
+            return;
+        }
+        // As a wrap would, this leaves what comes before the expression as it is.
+        bool joint_before = start_ > 0 && out_[start_ - 1].joint;
+        quote_into(out_,
+                   "@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &self.$ident, }"_tpl,
+                   {{"tag_number", number}, {"tag_mode", mode}, {"ident", ident_}});
+        if (start_ > 0) out_[start_ - 1].joint = joint_before;
+        return;
+    }
     if (optional) {
         wrap_tail(out_, start_, "encoder",
              "$encoder.as_ref().map(|field| {"
@@ -124,22 +150,32 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
                   "@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }"_tpl,
                   {{"tag_number", number}, {"tag_mode", mode}});
     }
-    is_field_ = false;
 }
 
 void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, TokenRange field_type) {
     // The bare field is encoded in place, not moved: moving it out of
     // `&self` would only compile for `Copy` types.
-    TemplateText some = is_field_ ? "Some(@EncodeRef(&$encoder))"_tpl : "Some($encoder)"_tpl;
-    wrap_tail(out_, start_, "encoder", some);
-    wrap_tail(out_, start_, "wrapped",
-        "{"
-        "    let default_value: $field_type = $default();"
-        "    if &self.$ident == &default_value { None } else { $wrapped }"
-        "}"_tpl,
-        {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}});
+    if (!written_) {
+        written_ = true;
+        quote_into(out_,
+            "{"
+            "    let default_value: $field_type = $default();"
+            "    if &self.$ident == &default_value { None } else { Some(@EncodeRef(&self.$field)) }"
+            "}"_tpl,
+            {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}, {"field", ident_}});
+    } else {
+        wrap_tail(out_, start_, "encoder",
+            "{"
+            "    let default_value: $field_type = $default();"
+            "    if &self.$ident == &default_value { None } else { Some($encoder) }"
+            "}"_tpl,
+            {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}});
+    }
 }
 
-TokenStream LowerFieldEncoder::into_tokens() && { return std::move(own_); }
+TokenStream LowerFieldEncoder::into_tokens() && {
+    finish();
+    return std::move(own_);
+}
 
 }  // namespace tavrin

@@ -25,6 +25,8 @@ struct SequenceField {
     TokenStream to_encode_tokens() const;
     // The same, appended to `out`.
     void encode_into(TokenStream& out) const;
+    // Whether that expression is the bare `self.{ident}`.
+    bool encodes_bare() const { return !attrs.asn1_type && !attrs.context_specific && !attrs.default_fn; }
 };
 
 // Builds a field's decode expression, one step per setting. The steps are
@@ -50,9 +52,11 @@ private:
 };
 
 // Builds a field's encode expression, one step per setting, in place at the
-// end of a stream: its own, or one that the caller gives.
+// end of a stream: its own, or one that the caller gives. The bare field is
+// written by the first step, in one template with it, or by `finish`.
 class LowerFieldEncoder {
 public:
+    // `ident` must outlive the builder.
     explicit LowerFieldEncoder(const Token& ident);
     LowerFieldEncoder(TokenStream& out, const Token& ident);
     LowerFieldEncoder(const LowerFieldEncoder&) = delete;
@@ -60,14 +64,20 @@ public:
     void apply_asn1_type(Asn1Type asn1_type, bool optional);
     void apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional);
     void apply_default(const Token& ident, const TokenStream& default_fn, TokenRange field_type);
+    // Completes the expression in the stream.
+    void finish();
     // The expression, when the builder wrote into its own stream.
     TokenStream into_tokens() &&;
 
 private:
+    // Writes the bare field if no step has.
+    void write_field();
+
     TokenStream own_;
     TokenStream& out_;
     std::size_t start_;
-    bool is_field_ = true;  // still the bare `self.{ident}`
+    const Token& ident_;
+    bool written_ = false;  // the stream holds the expression: no longer the bare field
 };
 
 }  // namespace tavrin

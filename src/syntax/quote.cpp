@@ -159,6 +159,31 @@ void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin,
     if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
 }
 
+// Whether two hole names of the same size `n` are equal. Hole names are
+// short: two overlapping word loads at each end compare most of them without
+// a call.
+inline bool same_name(const char* a, const char* b, std::size_t n) {
+    auto load8 = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    auto load4 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // The template's segments from `first` on, appended to `out`.
 // `last`, when given, is the last hole, after those of the list.
 void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, const Hole* holes_begin,
@@ -171,10 +196,13 @@ void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, con
         if (!segment.has_hole) continue;
         // The last hole of the name.
         const Text& name = segment.hole;
-        const Hole* hole = last != nullptr && last->name == name ? last : nullptr;
+        const Hole* hole = last != nullptr && last->name.size() == name.size() &&
+                                   same_name(last->name.data(), name.data(), name.size())
+                               ? last
+                               : nullptr;
         for (const Hole* h = holes_end; hole == nullptr && h != holes_begin;) {
             --h;
-            if (h->name.size() == name.size() && h->name[0] == name[0] && h->name == name) {
+            if (h->name.size() == name.size() && same_name(h->name.data(), name.data(), name.size())) {
                 hole = h;
                 break;
             }
@@ -242,14 +270,16 @@ void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, Templ
         expand_pieces(out, tpl, 1, holes.begin(), holes.end());
     } else {
         // The expression moves into the hole: a short one through the stack.
+        // Raw room, as tokens need not be made to be overwritten.
         static constexpr std::size_t kShort = 32;
-        Token buffer[kShort];
+        alignas(Token) unsigned char buffer[kShort * sizeof(Token)];
         TokenStream heap;
         std::size_t size = out.size() - start;
         TokenRange expr;
         if (size <= kShort) {
-            std::copy(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), buffer);
-            expr = TokenRange(buffer, buffer + size);
+            Token* first = reinterpret_cast<Token*>(buffer);
+            Token* last = std::uninitialized_copy(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), first);
+            expr = TokenRange(first, last);
         } else {
             heap.assign(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
             expr = TokenRange(heap);
