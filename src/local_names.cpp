@@ -31,6 +31,13 @@ void collect_user_idents(TokenRange tokens, NameSet& out) {
     }
 }
 
+bool holds_user_ident(TokenRange tokens, std::string_view name) {
+    for (const Token* t = tokens.begin; t != tokens.end; ++t) {
+        if (t->span != kCallSite && t->kind == TokenKind::Ident && unraw(t->text) == name) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> local_path_name(const TokenStream& path) {
     if (path.empty() || path.front().kind != TokenKind::Ident) return std::nullopt;
     const Token* rest = path.data() + 1;

@@ -48,6 +48,10 @@ void rename_written(TokenStream& tokens, std::string_view from, const std::strin
 // but the call site).
 void collect_user_idents(TokenRange tokens, NameSet& out);
 
+// Whether `tokens` hold the identifier `name` from the user's item (any span
+// but the call site), raw or not.
+bool holds_user_ident(TokenRange tokens, std::string_view name);
+
 // The name that a local binding would shadow when `path` is called: the
 // path's identifier when it is a single one (with or without a turbofish).
 std::optional<std::string> local_path_name(const TokenStream& path);

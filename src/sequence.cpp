@@ -40,23 +40,35 @@ constexpr std::size_t kWrittenCount = sizeof kWrittenNames / sizeof kWrittenName
 TokenStream DeriveSequence::to_tokens() const {
     SequenceGenerics g = sequence_generics(generics, default_lifetime());
 
-    // Every name the item holds, and the single-identifier DEFAULT functions
-    // that the decoder calls where its locals are bound.
-    NameSet user;  // the item's identifiers that the implementations may name
-    user.names.reserve(generics.params.size() + fields.size() * 4 + kWrittenCount);
-    for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
+    // The identifiers of the item that the implementations may name, in
+    // the order given to `visit`.
+    auto item_idents = [&](auto&& visit) {
+        for (const GenericParam& p : generics.params) visit(TokenRange(p.name));
+        for (const SequenceField& field : fields) {
+            visit(TokenRange(&field.ident, &field.ident + 1));
+            if (field.attrs.default_fn) visit(TokenRange(*field.attrs.default_fn));
+            visit(TokenRange(field.field_type));
+        }
+    };
+    // The names a generated name must not take: the item's and the written
+    // ones. Gathered only when a name has to step aside, which few items need.
+    std::optional<NameSet> taken_names;
+    auto taken = [&]() -> NameSet& {
+        if (!taken_names) {
+            NameSet& names = taken_names.emplace();
+            names.names.reserve(generics.params.size() + fields.size() * 5 + kWrittenCount);
+            item_idents([&](TokenRange tokens) { collect_user_idents(tokens, names); });
+            names.insert(std::begin(kWrittenNames), std::end(kWrittenNames));
+        }
+        return *taken_names;
+    };
+    // The single-identifier DEFAULT functions that the decoder calls where
+    // its locals are bound.
     std::vector<std::optional<std::string>> default_names;
     default_names.reserve(fields.size());
     for (const SequenceField& field : fields) {
-        collect_user_idents(TokenRange(&field.ident, &field.ident + 1), user);
         default_names.push_back(field.attrs.default_fn ? local_path_name(*field.attrs.default_fn) : std::nullopt);
-        if (field.attrs.default_fn) collect_user_idents(TokenRange(*field.attrs.default_fn), user);
-        collect_user_idents(TokenRange(field.field_type), user);
     }
-    NameSet taken;
-    taken.names.reserve(user.names.size() + kWrittenCount + fields.size());
-    taken.insert(user.begin(), user.end());
-    taken.insert(std::begin(kWrittenNames), std::end(kWrittenNames));
     // Each such function with the last field that calls it, by name, so
     // that a field learns in one search whether a later one calls it.
     std::vector<std::pair<std::string_view, std::size_t>> last_call;
@@ -79,8 +91,8 @@ TokenStream DeriveSequence::to_tokens() const {
         // under another name, so that the function stays callable.
         std::optional<Token> local;
         if (called_as_default(field.ident.text, i + 1)) {
-            local = make_ident(fresh_name(field.ident.text, taken));
-            taken.insert(local->text);
+            local = make_ident(fresh_name(field.ident.text, taken()));
+            taken().insert(local->text);
         }
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
         locals.push_back(std::move(local));
@@ -184,9 +196,11 @@ TokenStream DeriveSequence::to_tokens() const {
     // or be shadowed by them: the reader for a field that later fields would
     // read from, or for a DEFAULT function of its name; the header for such a
     // function; the reader's type for a parameter or type named `R`.
-    if (reader_bound || called_as_default("reader", 0)) rename_written(decode, "reader", fresh_name("reader", taken));
-    if (called_as_default("header", 0)) rename_written(decode, "header", fresh_name("header", taken));
-    if (user.count("R") != 0) rename_written(decode, "R", fresh_name("R", taken));
+    if (reader_bound || called_as_default("reader", 0)) rename_written(decode, "reader", fresh_name("reader", taken()));
+    if (called_as_default("header", 0)) rename_written(decode, "header", fresh_name("header", taken()));
+    bool holds_r = false;
+    item_idents([&](TokenRange tokens) { holds_r = holds_r || holds_user_ident(tokens, "R"); });
+    if (holds_r) rename_written(decode, "R", fresh_name("R", taken()));
     TokenStream out = std::move(decode);
     std::size_t encode = out.size();
     quote_into(out,
@@ -203,7 +217,7 @@ TokenStream DeriveSequence::to_tokens() const {
         "}"_tpl,
         holes);
     // A DEFAULT function named `writer` is called where the writer is bound.
-    if (called_as_default("writer", 0)) rename_written(out, "writer", fresh_name("writer", taken), encode);
+    if (called_as_default("writer", 0)) rename_written(out, "writer", fresh_name("writer", taken()), encode);
     quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}"_tpl,
                holes);
     tag_clash.into(out);
