@@ -545,13 +545,6 @@ void default_or_present_tail(TokenStream& out, std::size_t start, std::string_vi
               {{"name", name}, {"value", value}, {"default", default_fn}});
 }
 
-TokenStream default_or_present(const TokenStream& present, std::string_view binding, std::string_view field,
-                               const TokenStream& default_fn, PresentDefault rule) {
-    TokenStream out = present;
-    default_or_present_tail(out, 0, binding, field, default_fn, rule);
-    return out;
-}
-
 void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
     std::size_t start = out.size();
     TokenRange type_params = asn1_type ? TokenRange(asn1_type_path(*asn1_type)) : TokenRange();

@@ -58,10 +58,7 @@ enum class PresentDefault { Take, Reject };
 // `{binding}.{field}` when `field` is given, else `{binding}` itself; the
 // default is called inside closures, so that a function whose value
 // outlives the field's lifetime still coerces to the field's type.
-TokenStream default_or_present(const TokenStream& present, std::string_view binding, std::string_view field,
-                               const TokenStream& default_fn, PresentDefault rule);
-
-// The same, in place: the `present` expression is what `out` holds from
+// Written in place: the `present` expression is what `out` holds from
 // `start` on. `binding` and `field` are texts in constant storage.
 void default_or_present_tail(TokenStream& out, std::size_t start, std::string_view binding, std::string_view field,
                              const TokenStream& default_fn, PresentDefault rule);

@@ -259,14 +259,6 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
     return check;
 }
 
-TokenStream tag_set_union(const std::vector<TokenStream>& tags) {
-    std::vector<TokenRange> ranges;
-    for (const TokenStream& tag : tags) ranges.emplace_back(tag);
-    TokenStream out;
-    tag_set_union_into(out, ranges);
-    return out;
-}
-
 void tag_set_union_into(TokenStream& out, const std::vector<TokenRange>& tags) {
     auto list = [&](TokenStream& out) {
         for (std::size_t i = 0; i < tags.size(); ++i) {

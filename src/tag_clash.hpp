@@ -62,10 +62,8 @@ struct TagClashCheck {
     void into(TokenStream& out) const;
 };
 
-// A CHOICE's tags for its `DecodeTags`: the union of its alternatives' tag
-// expressions.
-TokenStream tag_set_union(const std::vector<TokenStream>& tags);
-// The same, appended to `out`.
+// A CHOICE's tags for its `DecodeTags`, appended to `out`: the union of its
+// alternatives' tag expressions.
 void tag_set_union_into(TokenStream& out, const std::vector<TokenRange>& tags);
 
 // Whether `type` is written as `Option<...>` (possibly `std::option::` or
