@@ -136,7 +136,7 @@ inline void copy_text(char* to, const char* from, std::size_t n) {
         std::memcpy(&b, from + n - 4, 4);
         std::memcpy(to, &a, 4);
         std::memcpy(to + n - 4, &b, 4);
-    } else {
+    } else if (n > 0) {
         std::memcpy(to, from, n);
     }
 }
