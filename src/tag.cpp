@@ -146,4 +146,15 @@ const TokenStream& Tag::to_tokens() const {
     return tokens;
 }
 
+void explicit_own_tag_encoder_into(TokenStream& out, const std::vector<Hole>& holes) {
+    quote_into(out,
+        "#[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
+        "    fn value_len(&self) -> @Result<@Length> { @asn1::ExplicitInner::element_len(self) }"
+        "    fn encode_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
+        "        @asn1::ExplicitInner::encode_element(self, writer)"
+        "    }"
+        "}"_tpl,
+        holes);
+}
+
 }  // namespace tavrin

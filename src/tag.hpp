@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "asn1_type.hpp"
 #include "syntax/token.hpp"
 
 namespace tavrin {
+
+struct Hole;
 
 // A tag number: 0 to 30 for a `context_specific` key, any 32-bit number
 // for `application` and `private`. Only the parsers make one.
@@ -75,5 +78,10 @@ struct Tag {
     // keyword's tag; made once per thread.
     const TokenStream& to_tokens() const;
 };
+
+// The value encoder of a type with an EXPLICIT tag of its own, whose
+// `ExplicitInner` the derive writes: its content is that whole inner element.
+// `holes` name `impl_generics`, `ident`, `type_generics` and `where_clause`.
+void explicit_own_tag_encoder_into(TokenStream& out, const std::vector<Hole>& holes);
 
 }  // namespace tavrin

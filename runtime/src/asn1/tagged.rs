@@ -130,6 +130,22 @@ impl<T> TaggedValue<T> {
     }
 }
 
+impl<T: EncodeValue + Tagged> EncodeValue for TaggedValue<T> {
+    fn value_len(&self) -> Result<Length> {
+        self.as_ref().value_len()
+    }
+
+    fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+        self.as_ref().encode_value(writer)
+    }
+}
+
+impl<T: Tagged> Tagged for TaggedValue<T> {
+    fn tag(&self) -> Tag {
+        self.as_ref().tag()
+    }
+}
+
 /// A field to encode under a tag of any class: the tag's class and number,
 /// the tagging mode and a reference to the inner value.
 #[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
