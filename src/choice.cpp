@@ -1,6 +1,5 @@
 #include "choice.hpp"
 
-#include "lib.hpp"
 #include "local_names.hpp"
 #include "syntax/quote.hpp"
 

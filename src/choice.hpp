@@ -29,4 +29,8 @@ struct DeriveChoice {
     TokenStream to_tokens() const;
 };
 
+// The derive's entry point: parse `input`, build the model, emit its tokens,
+// or the compile error of the first stage that fails.
+TokenStream derive_choice(const TokenStream& input);
+
 }  // namespace tavrin

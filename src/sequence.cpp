@@ -5,7 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "lib.hpp"
 #include "local_names.hpp"
 #include "syntax/generics.hpp"
 #include "syntax/quote.hpp"

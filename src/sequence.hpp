@@ -27,4 +27,8 @@ struct DeriveSequence {
     TokenStream to_tokens() const;
 };
 
+// The derive's entry point: parse `input`, build the model, emit its tokens,
+// or the compile error of the first stage that fails.
+TokenStream derive_sequence(const TokenStream& input);
+
 }  // namespace tavrin
