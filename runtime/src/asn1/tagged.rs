@@ -209,6 +209,14 @@ impl<T: Tagged + ?Sized> Tagged for &TaggedValueRef<'_, T> {
 /// assert_eq!(value.to_der()?, der);
 /// # Ok::<(), tavrin::Error>(())
 /// ```
+///
+/// Another class than the four fails to build, where the tag is first needed:
+///
+/// ```compile_fail
+/// use tavrin::{asn1::Explicit, Encode};
+///
+/// let _ = Explicit::<4, 1, u8>(5).to_der();
+/// ```
 #[derive(Clone, Copy, Debug, Default, PartialEq, Eq, PartialOrd, Ord, Hash)]
 pub struct Explicit<const CLASS: u8, const NUMBER: u32, T>(pub T);
 

@@ -12,4 +12,11 @@ pub enum F {
     A(u8),
 }
 
+#[derive(Choice)]
+pub enum G {
+    #[asn1(application = "1")]
+    #[asn1(application = "1")]
+    A(u8),
+}
+
 fn main() {}
