@@ -13,7 +13,9 @@ with their RFCs; where they do not, the types are mended here:
 - RFC 2251's UnbindRequest is [APPLICATION 2] NULL, primitive; the module's
   is constructed.
 - RFC 2251's BindResponse has serverSaslCreds [7] primitive; the module's is
-  constructed (not used here).
+  constructed. Its DelRequest and AbandonRequest are SEQUENCEs there, an
+  OCTET STRING and an INTEGER in the RFC. (None of these is used here.)
+Every varbind list has an element: pyasn1 0.4.8 fails on an empty one.
 """
 
 import sys
