@@ -44,6 +44,7 @@ const fn class_tag(class: u8, constructed: bool, number: u32) -> Tag {
 /// The tag of class `class` and `number` at the reader's next element, if
 /// that is what comes next: `None` at the end of the container or for any
 /// other tag, consuming nothing.
+#[inline]
 pub(crate) fn next_is<'a, R: Reader<'a>>(reader: &R, class: Class, number: TagNumber) -> Result<Option<Tag>> {
     if reader.is_finished() {
         return Ok(None);
@@ -52,11 +53,18 @@ pub(crate) fn next_is<'a, R: Reader<'a>>(reader: &R, class: Class, number: TagNu
         Some(tag) => tag,
         None => reader.peek_tag()?,
     };
-    Ok(if tag.class() == class && tag.number() == number { Some(tag) } else { None })
+    let found = match tag {
+        Tag::Application { number: n, .. } => class == Class::Application && n == number,
+        Tag::ContextSpecific { number: n, .. } => class == Class::ContextSpecific && n == number,
+        Tag::Private { number: n, .. } => class == Class::Private && n == number,
+        universal => class == Class::Universal && universal.number() == number,
+    };
+    Ok(if found { Some(tag) } else { None })
 }
 
 /// An EXPLICIT `[class number]` element's inner value, or `None` when it is
 /// absent. The right tag with the primitive bit is an error.
+#[inline]
 pub(crate) fn decode_explicit_in<'a, R: Reader<'a>, T: Decode<'a>>(
     reader: &mut R,
     class: Class,
@@ -75,6 +83,7 @@ pub(crate) fn decode_explicit_in<'a, R: Reader<'a>, T: Decode<'a>>(
 
 /// An IMPLICIT `[class number]` element's content decoded as `T`'s, or `None`
 /// when it is absent. The tag's constructed bit must be `T`'s.
+#[inline]
 pub(crate) fn decode_implicit_in<'a, R: Reader<'a>, T: DecodeImplicit<'a>>(
     reader: &mut R,
     class: Class,
@@ -107,6 +116,7 @@ pub struct TaggedValue<T> {
 
 impl<T> TaggedValue<T> {
     /// Decodes an EXPLICIT `[class number]` field, or returns `None` if it is absent.
+    #[inline]
     pub fn decode_explicit<'a, R: Reader<'a>>(reader: &mut R, class: Class, number: TagNumber) -> Result<Option<Self>>
     where
         T: Decode<'a>,
@@ -116,6 +126,7 @@ impl<T> TaggedValue<T> {
     }
 
     /// Decodes an IMPLICIT `[class number]` field, or returns `None` if it is absent.
+    #[inline]
     pub fn decode_implicit<'a, R: Reader<'a>>(reader: &mut R, class: Class, number: TagNumber) -> Result<Option<Self>>
     where
         T: DecodeImplicit<'a>,
