@@ -21,16 +21,24 @@ impl Class {
     /// The tag of this class with `constructed` and `number`. A universal
     /// number that has a named tag gives that tag (whose own constructed bit
     /// DER fixes).
+    #[inline]
     pub const fn tag(self, constructed: bool, number: TagNumber) -> Tag {
         match self {
-            Class::Universal => match named_universal(number.0) {
-                Some((tag, _)) => tag,
-                None => Tag::Universal { constructed, number },
-            },
+            Class::Universal => universal_tag(constructed, number),
             Class::Application => Tag::Application { constructed, number },
             Class::ContextSpecific => Tag::ContextSpecific { constructed, number },
             Class::Private => Tag::Private { constructed, number },
         }
+    }
+}
+
+/// [`Class::tag`] for the universal class, kept out of line so that the
+/// other classes' tags inline to nothing.
+#[inline(never)]
+const fn universal_tag(constructed: bool, number: TagNumber) -> Tag {
+    match named_universal(number.0) {
+        Some((tag, _)) => tag,
+        None => Tag::Universal { constructed, number },
     }
 }
 
