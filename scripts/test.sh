@@ -30,7 +30,8 @@ step() { # name, command...; sets step_ok
 
 # --- System packages --------------------------------------------------------
 section "System packages"
-packages=(cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev librust-trybuild-dev openssl)
+packages=(cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev librust-trybuild-dev openssl
+    python3-pyasn1 python3-pyasn1-modules)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -88,7 +89,8 @@ fi
 
 # --- Rust -------------------------------------------------------------------
 section "cargo test (tavrin_derive)"
-step "cargo test (tavrin_derive)" cargo test --offline
+# The interop tests must not skip here: their packages are installed above.
+step "cargo test (tavrin_derive)" env TAVRIN_REQUIRE_PYASN1=1 cargo test --offline
 
 if [ -f runtime/Cargo.toml ]; then
     section "cargo test (runtime)"

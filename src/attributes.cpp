@@ -412,12 +412,47 @@ std::optional<std::string> AttrNameValue::parse_string(std::string_view key) con
     return std::string(value_string);
 }
 
+namespace {
+
+// The class whose key `pair` is, if it is one of `context_specific`,
+// `application` and `private`.
+std::optional<TagClass> class_key_of(const AttrNameValue& pair) {
+    for (TagClass cls : {TagClass::ContextSpecific, TagClass::Application, TagClass::Private}) {
+        if (pair.is(class_key(cls))) return cls;
+    }
+    return std::nullopt;
+}
+
+// Reads the number of a class key into `number` and `cls`: converted
+// first, then checked against a key read before.
+Status take_class(const AttrNameValue& pair, TagClass cls, std::optional<TagNumber>& number, TagClass& slot_class) {
+    Parsed<TagNumber> parsed =
+        cls == TagClass::ContextSpecific ? TagNumber::from_str(pair.value_string) : TagNumber::from_str_any(pair.value_string);
+    if (!parsed.ok()) return pair.error("error parsing attribute");
+    if (number && slot_class == cls) return duplicate(pair, class_key(cls));
+    if (number) {
+        return pair.error("`" + std::string(class_key(cls)) + "` cannot be combined with `" +
+                          class_key(slot_class) + "`: a tag has one class");
+    }
+    number = parsed.value();
+    slot_class = cls;
+    return ok_status();
+}
+
+}  // namespace
+
 Result<TypeAttrs> TypeAttrs::parse(AttrList attributes) {
     PairList pairs;
     TVR_TRY(pairs_of(attributes, pairs));
     std::optional<TagMode> mode;
+    std::optional<TagNumber> number;
+    TagClass cls = TagClass::ContextSpecific;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const AttrNameValue& pair = pairs[i];
+        if (std::optional<TagClass> key = class_key_of(pair)) {
+            TVR_TRY(take_class(pair, *key, number, cls));
+            continue;
+        }
         TVR_ASSIGN(std::optional<TagMode> value, pair.parse_tag_mode("tag_mode"));
         if (!value) return pair.error("invalid `asn1` attribute (valid options are `tag_mode`)");
         if (mode) return duplicate(pair, "tag_mode");
@@ -425,13 +460,14 @@ Result<TypeAttrs> TypeAttrs::parse(AttrList attributes) {
     }
     TypeAttrs attrs;
     attrs.tag_mode = mode.value_or(default_tag_mode());
+    if (number) attrs.own_tag = OwnTag{cls, *number};
     return attrs;
 }
 
 namespace {
 
 // The field-level keys, told apart once for each pair.
-enum class FieldKey { ContextSpecific, Default, Extensible, Optional, TagMode, Type, Constructed, Unknown };
+enum class FieldKey { ContextSpecific, Application, Private, Default, Extensible, Optional, TagMode, Type, Constructed, Unknown };
 
 FieldKey field_key(const AttrNameValue& pair) {
     if (pair.name.size() != 1 || pair.name.begin->kind != TokenKind::Ident) return FieldKey::Unknown;
@@ -439,13 +475,17 @@ FieldKey field_key(const AttrNameValue& pair) {
     std::string_view name = pair.name.begin->text;
     switch (name.size()) {
         case 16: return name == "context_specific" ? FieldKey::ContextSpecific : FieldKey::Unknown;
-        case 7: return name == "default" ? FieldKey::Default : FieldKey::Unknown;
+        case 7:
+            if (name == "default") return FieldKey::Default;
+            return name == "private" ? FieldKey::Private : FieldKey::Unknown;
         case 10: return name == "extensible" ? FieldKey::Extensible : FieldKey::Unknown;
         case 8:
             if (name == "optional") return FieldKey::Optional;
             return name == "tag_mode" ? FieldKey::TagMode : FieldKey::Unknown;
         case 4: return name == "type" ? FieldKey::Type : FieldKey::Unknown;
-        case 11: return name == "constructed" ? FieldKey::Constructed : FieldKey::Unknown;
+        case 11:
+            if (name == "constructed") return FieldKey::Constructed;
+            return name == "application" ? FieldKey::Application : FieldKey::Unknown;
         default: return FieldKey::Unknown;
     }
 }
@@ -475,7 +515,13 @@ Result<FieldAttrs> FieldAttrs::parse(AttrList attributes, const TypeAttrs& type_
         const AttrNameValue& pair = pairs[i];
         switch (field_key(pair)) {
             case FieldKey::ContextSpecific:
-                TVR_TRY(take(pair, "context_specific", TagNumber::from_str, attrs.context_specific));
+                TVR_TRY(take_class(pair, TagClass::ContextSpecific, attrs.context_specific, attrs.tag_class));
+                break;
+            case FieldKey::Application:
+                TVR_TRY(take_class(pair, TagClass::Application, attrs.context_specific, attrs.tag_class));
+                break;
+            case FieldKey::Private:
+                TVR_TRY(take_class(pair, TagClass::Private, attrs.context_specific, attrs.tag_class));
                 break;
             case FieldKey::Default: {
                 if (attrs.default_fn) return duplicate(pair, "default");
@@ -501,7 +547,7 @@ Result<FieldAttrs> FieldAttrs::parse(AttrList attributes, const TypeAttrs& type_
 }
 
 Result<std::optional<Tag>> FieldAttrs::tag() const {
-    if (context_specific) return std::optional<Tag>(Tag::ContextSpecific(constructed, *context_specific));
+    if (context_specific) return std::optional<Tag>(Tag::OfClass(tag_class, constructed, *context_specific));
     if (tag_mode == TagMode::Implicit) return error_at(kCallSite, "implicit tagging requires a `tag_number`");
     if (asn1_type) return std::optional<Tag>(Tag::Universal(*asn1_type));
     return std::optional<Tag>();
@@ -548,6 +594,10 @@ void default_or_present_tail(TokenStream& out, std::size_t start, std::string_vi
 void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
     std::size_t start = out.size();
     TokenRange type_params = asn1_type ? TokenRange(asn1_type_path(*asn1_type)) : TokenRange();
+    if (other_class()) {
+        other_class_decoder_into(out, type_params, present);
+        return;
+    }
     if (context_specific) {
         const TokenStream& tag_number = context_specific->to_tokens();
         // The most common OPTIONAL forms, in one template each.
@@ -613,6 +663,34 @@ void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
     quote_into(out, "reader.decode()?"_tpl);
 }
 
+void FieldAttrs::other_class_decoder_into(TokenStream& out, TokenRange type_params, PresentDefault present) const {
+    std::size_t start = out.size();
+    std::vector<Hole> holes = {
+        {"type_params", type_params}, {"class", to_tokens(tag_class)}, {"tag_number", context_specific->to_tokens()}};
+    if (tag_mode == TagMode::Implicit) {
+        quote_into(out, "@asn1::TaggedValue::<$type_params>::decode_implicit(reader, $class, $tag_number)?"_tpl, holes);
+    } else {
+        quote_into(out, "@asn1::TaggedValue::<$type_params>::decode_explicit(reader, $class, $tag_number)?"_tpl, holes);
+    }
+    if (is_optional() && !default_fn) {
+        wrap_tail(out, start, "inner", "$inner.map(|cs| cs.value)"_tpl);
+        return;
+    }
+    if (is_optional()) {
+        default_or_present_tail(out, start, "cs", "value", *default_fn, present);
+        return;
+    }
+    // An EXPLICIT element is constructed whatever `constructed` says.
+    bool constructed_tag = constructed || tag_mode == TagMode::Explicit;
+    wrap_tail(out, start, "inner",
+              "$inner.ok_or_else(|| {"
+              "    @Tag::$class_name { constructed: $constructed, number: $tag_number, }.value_error()"
+              "})?.value"_tpl,
+              {{"class_name", class_ident(tag_class)},
+               {"constructed", written_ident(constructed_tag ? "true" : "false")},
+               {"tag_number", context_specific->to_tokens()}});
+}
+
 TokenStream FieldAttrs::decoder(PresentDefault present) const {
     TokenStream out;
     decoder_into(out, present);
@@ -626,6 +704,20 @@ TokenStream FieldAttrs::value_encode(const TokenStream& binding) const {
 }
 
 void FieldAttrs::value_encode_into(TokenStream& out, TokenRange binding) const {
+    if (other_class()) {
+        quote_into(out,
+            "@asn1::TaggedValueRef {"
+            "    class: $class,"
+            "    tag_number: $tag_number,"
+            "    tag_mode: $tag_mode,"
+            "    value: $binding,"
+            "}.encode_value(encoder)"_tpl,
+            {{"class", to_tokens(tag_class)},
+             {"tag_number", context_specific->to_tokens()},
+             {"tag_mode", to_tokens(tag_mode)},
+             {"binding", binding}});
+        return;
+    }
     if (context_specific) {
         quote_into(out,
             "@asn1::ContextSpecificRef {"

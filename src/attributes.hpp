@@ -43,9 +43,18 @@ struct AttrNameValue {
     Error error(std::string message) const { return error_over(name, std::move(message)); }
 };
 
+// A tag that a struct or enum gives itself, of a class and number.
+struct OwnTag {
+    TagClass tag_class;
+    TagNumber number;
+};
+
 // Settings written on the struct or enum itself.
 struct TypeAttrs {
     TagMode tag_mode = TagMode::Explicit;
+    // `application`, `private` or `context_specific` on the item: the tag
+    // that the type's encoding starts with wherever it is used untagged.
+    std::optional<OwnTag> own_tag;
 
     static Result<TypeAttrs> parse(AttrList attributes);
 };
@@ -65,7 +74,11 @@ void default_or_present_tail(TokenStream& out, std::size_t start, std::string_vi
 
 // Settings of one field or variant.
 struct FieldAttrs {
+    // The number of the tag that `context_specific`, `application` or
+    // `private` gives, of class `tag_class`. (Named after the first of them,
+    // which every check of a written tag reads.)
     std::optional<TagNumber> context_specific;
+    TagClass tag_class = TagClass::ContextSpecific;
     std::optional<TokenStream> default_fn;  // the `default` path; every token has the literal's span
     bool extensible = false;
     bool optional = false;
@@ -75,6 +88,8 @@ struct FieldAttrs {
 
     static Result<FieldAttrs> parse(AttrList attributes, const TypeAttrs& type_attrs);
 
+    // A tag of a class other than context-specific.
+    bool other_class() const { return context_specific && tag_class != TagClass::ContextSpecific; }
     // OPTIONAL, or DEFAULT.
     bool is_optional() const { return optional || default_fn.has_value(); }
 
@@ -93,6 +108,10 @@ struct FieldAttrs {
     TokenStream value_encode(const TokenStream& binding) const;
     // The same, appended to `out`.
     void value_encode_into(TokenStream& out, TokenRange binding) const;
+
+private:
+    // `decoder_into` for an APPLICATION or PRIVATE tag.
+    void other_class_decoder_into(TokenStream& out, TokenRange type_params, PresentDefault present) const;
 };
 
 // Reads a path from `*pos` as an attribute name or a `default` path is read:

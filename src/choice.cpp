@@ -1,6 +1,5 @@
 #include "choice.hpp"
 
-#include "lib.hpp"
 #include "local_names.hpp"
 #include "syntax/quote.hpp"
 
@@ -19,6 +18,7 @@ Result<DeriveChoice> DeriveChoice::new_(DeriveItem item) {
         model.variants.push_back(std::move(v).value());
     }
     TVR_ASSIGN(model.tag_clash, TagClashCheck::choice_of(model.generics, model.variants));
+    if (type_attrs.own_tag) model.own_tag = Tag::OfClass(type_attrs.own_tag->tag_class, true, type_attrs.own_tag->number);
     return model;
 }
 
@@ -49,7 +49,10 @@ TokenStream DeriveChoice::to_tokens() const {
     std::vector<bool> compared;
     tag_bounds.reserve(variants.size());
     for (const ChoiceVariant& variant : variants) {
-        compared.push_back(depends_on_params(variant));
+        // A number above 30 is a constructor call, which no pattern may hold.
+        const Tag* tag = variant.tag.tag();
+        bool large_number = tag && tag->kind != Tag::Kind::Universal && tag->number.value() > 30;
+        compared.push_back(large_number || depends_on_params(variant));
         std::size_t begin = tag_tokens.size();
         variant.tag.into(tag_tokens);
         tag_bounds.emplace_back(begin, tag_tokens.size());
@@ -121,41 +124,96 @@ TokenStream DeriveChoice::to_tokens() const {
                                Hole::lazy("tag_arms", tag_arms)};
     TokenStream out;
     out.reserve(variants.size() * 300 + 600);
-    quote_into(out,
-               "$allow #[automatically_derived]"
-               "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"
-               "    $can_decode"
-               "}"_tpl,
-               holes);
+    // With a tag of its own the enum is a fixed-tag type: the runtime gives
+    // it the CHOICE marker, the tag accessor and its tags from that tag.
+    if (!own_tag) {
+        quote_into(out,
+                   "$allow #[automatically_derived]"
+                   "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"
+                   "    $can_decode"
+                   "}"_tpl,
+                   holes);
+    }
     std::size_t decode = out.size();
-    quote_into(out,
-               "#[automatically_derived]"
-               "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
-               "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
-               "        use @rt_unrooted::Reader as _;"
-               "        match reader.peek_tag()? {"
-               "            $decode_arms"
-               "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
-               "        }"
-               "    }"
-               "}"_tpl,
-               holes);
+    if (own_tag) {
+        quote_into(out,
+                   "#[automatically_derived]"
+                   "impl$lifetime_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
+                   "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header) -> @Result<Self> {"
+                   "        use @rt_unrooted::Reader as _;"
+                   "        reader.read_nested(header.length, |reader| match reader.peek_tag()? {"
+                   "            $decode_arms"
+                   "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
+                   "        })"
+                   "    }"
+                   "}"_tpl,
+                   holes);
+    } else {
+        quote_into(out,
+                   "#[automatically_derived]"
+                   "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
+                   "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
+                   "        use @rt_unrooted::Reader as _;"
+                   "        match reader.peek_tag()? {"
+                   "            $decode_arms"
+                   "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
+                   "        }"
+                   "    }"
+                   "}"_tpl,
+                   holes);
+    }
     // The decoder's reader steps aside for a DEFAULT function of its name,
     // and its type parameter for a parameter or type of the enum named `R`.
     NameSet user;
     user.names.reserve(generics.params.size() + (decode_arms_end - decode_arms_begin) / 2);
     for (const GenericParam& p : generics.params) collect_user_idents(TokenRange(p.name), user);
     collect_user_idents(TokenRange(out.data() + decode_arms_begin, out.data() + decode_arms_end), user);
-    bool reader_called = false;
+    bool reader_called = false, header_called = false;
     for (const ChoiceVariant& variant : variants) {
-        if (variant.attrs.default_fn) reader_called |= local_path_name(*variant.attrs.default_fn) == "reader";
+        if (!variant.attrs.default_fn) continue;
+        std::optional<std::string> name = local_path_name(*variant.attrs.default_fn);
+        reader_called |= name == "reader";
+        header_called |= name == "header";
     }
     NameSet taken;
-    taken.names.reserve(user.names.size() + 6);
+    taken.names.reserve(user.names.size() + 7);
     taken.insert(user.begin(), user.end());
     taken.insert({"reader", "R", "actual", "cs", "value", "field"});
+    if (own_tag) taken.insert("header");
     if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
+    if (own_tag && header_called) rename_written(out, "header", fresh_name("header", taken), decode);
     if (user.count("R") != 0) rename_written(out, "R", fresh_name("R", taken), decode);
+    if (own_tag) {
+        quote_into(out,
+                   "#[automatically_derived]"
+                   "impl$impl_generics @asn1::ExplicitInner for $ident$type_generics $where_clause {"
+                   "    fn inner_tag(&self) -> @Tag {"
+                   "        match $scrutinee { $tag_arms }"
+                   "    }"
+                   "    fn inner_value_len(&self) -> @Result<@Length> {"
+                   "        use @EncodeValue as _;"
+                   "        match $scrutinee { $len_arms }"
+                   "    }"
+                   "    fn encode_inner_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
+                   "        use @EncodeValue as _;"
+                   "        match $scrutinee { $encode_arms }"
+                   "    }"
+                   "}"_tpl,
+                   holes);
+        explicit_own_tag_encoder_into(out, holes);
+        quote_into(out,
+                   "#[automatically_derived]"
+                   "impl$impl_generics @FixedTag for $ident$type_generics $where_clause {"
+                   "    const TAG: @Tag = $own_tag;"
+                   "}"_tpl,
+                   {{"impl_generics", g.impl_generics},
+                    {"type_generics", g.type_generics},
+                    {"where_clause", g.where_clause},
+                    {"ident", ident},
+                    {"own_tag", own_tag->to_tokens()}});
+        tag_clash.into(out);
+        return out;
+    }
     quote_into(out,
                "#[automatically_derived]"
                "impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"

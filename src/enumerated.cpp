@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "attributes.hpp"
-#include "lib.hpp"
+#include "syntax/generics.hpp"
 #include "syntax/literal.hpp"
 #include "syntax/quote.hpp"
 

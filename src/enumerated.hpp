@@ -36,4 +36,8 @@ struct DeriveEnumerated {
     TokenStream to_tokens() const;
 };
 
+// The derive's entry point: parse `input`, build the model, emit its tokens,
+// or the compile error of the first stage that fails.
+TokenStream derive_enumerated(const TokenStream& input);
+
 }  // namespace tavrin

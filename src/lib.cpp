@@ -35,10 +35,6 @@ TokenStream derive_enumerated(const TokenStream& input) { return run<DeriveEnume
 TokenStream derive_sequence(const TokenStream& input) { return run<DeriveSequence>(input); }
 TokenStream derive_value_ord(const TokenStream& input) { return run<DeriveValueOrd>(input); }
 
-TokenStream default_lifetime() {
-    return TokenStream{make_punct('\'', true), make_ident("__tavrin_lifetime")};
-}
-
 }  // namespace tavrin
 
 // ---- C ABI ----------------------------------------------------------------

@@ -3,19 +3,18 @@
 // tokens instead.
 #pragma once
 
+// The entry points are declared beside their models, the default lifetime
+// beside the generics it completes; this header gathers them for the ABI
+// and the tools.
 #include "abi.h"
+#include "choice.hpp"
+#include "enumerated.hpp"
+#include "sequence.hpp"
+#include "syntax/generics.hpp"
 #include "syntax/token.hpp"
+#include "value_ord.hpp"
 
 namespace tavrin {
-
-TokenStream derive_choice(const TokenStream& input);
-TokenStream derive_enumerated(const TokenStream& input);
-TokenStream derive_sequence(const TokenStream& input);
-TokenStream derive_value_ord(const TokenStream& input);
-
-// `'__tavrin_lifetime` at the call site: the lifetime that implementations
-// take when the item declares none.
-TokenStream default_lifetime();
 
 // The C ABI's record of `t`; its text is a view of the token's.
 tvr_token abi_token(const Token& t);

@@ -12,8 +12,9 @@
 //!   elements of a SET OF.
 //!
 //! All four read the helper attribute `#[asn1(...)]`, whose `name = "value"`
-//! pairs choose ASN.1 types, context-specific tags, EXPLICIT or IMPLICIT
-//! tagging, OPTIONAL and DEFAULT fields.
+//! pairs choose ASN.1 types, tags of every class (context-specific,
+//! APPLICATION, PRIVATE) on fields, alternatives and types themselves,
+//! EXPLICIT or IMPLICIT tagging, OPTIONAL and DEFAULT fields.
 //!
 //! ```
 //! use tavrin::{Decode, Encode};
@@ -62,8 +63,10 @@ use std::ffi::c_void;
 /// `tavrin::Decode`, `tavrin::EncodeValue` and `tavrin::Tagged`, which give
 /// the type `Encode` (with `to_der`) and `from_der`, and make it usable as a
 /// field of a SEQUENCE, in `Option` (an OPTIONAL CHOICE) and under an
-/// EXPLICIT context-specific tag. An element that no alternative has fails
-/// with `ErrorKind::TagUnexpected`.
+/// EXPLICIT tag. An element that no alternative has fails with
+/// `ErrorKind::TagUnexpected`. An enum with a tag of its own (below) is
+/// instead a `tavrin::FixedTag` type with `DecodeValue` and `EncodeValue`,
+/// which the runtime gives the same traits.
 ///
 /// # Attributes
 ///
@@ -72,19 +75,31 @@ use std::ffi::c_void;
 /// | Setting | Meaning |
 /// |---|---|
 /// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of every variant that names no mode of its own; EXPLICIT when absent |
+/// | `application = "N"`, `private = "N"` or `context_specific = "N"` | the CHOICE's own tag, always EXPLICIT (ASN.1 has no IMPLICIT tag on a CHOICE): wherever the enum is used untagged, its encoding is this tag around the alternative's element |
 ///
 /// On a variant:
 ///
 /// | Setting | Meaning |
 /// |---|---|
 /// | `context_specific = "N"` | the alternative carries the context-specific tag `[N]`, 0 to 30 |
-/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of this variant; IMPLICIT needs `context_specific` |
+/// | `application = "N"`, `private = "N"` | the alternative carries the tag `[APPLICATION N]` or `[PRIVATE N]`, N from 0 to 4294967295; used as `context_specific` is, and at most one of the three |
+/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of this variant; IMPLICIT needs a tag of one of the three classes |
 /// | `type = "..."` | the alternative is of an ASN.1 type: `"BIT STRING"`, `"IA5String"`, `"GeneralizedTime"`, `"OCTET STRING"`, `"PrintableString"`, `"TeletexString"`, `"VideotexString"`, `"UTCTime"`, `"UTF8String"`; the variant's type converts to and from it. Without `context_specific` the alternative has that type's universal tag |
 /// | `constructed = "true"` | the tag of an IMPLICIT `context_specific` variant is constructed (its type is a SEQUENCE or SET); EXPLICIT tags always are |
 ///
-/// A variant with neither `context_specific` nor `type` has the tag of its
-/// type (`tavrin::FixedTag`), which must then be written as a path (`u8`,
-/// `Utf8StringRef<'a>`, `my::Record`), not as a reference, slice or tuple.
+/// A variant with neither a tag nor `type` has the tag of its type
+/// (`tavrin::FixedTag`), which must then be written as a path (`u8`,
+/// `Utf8StringRef<'a>`, `my::Record`), not as a reference, slice or tuple:
+/// a type with a tag of its own (`#[asn1(application = "0")]` on a derived
+/// SEQUENCE, or `tavrin::asn1::Implicit<APPLICATION, 5, LdapResult>`) is
+/// an alternative as it stands.
+///
+/// An untagged variant has no tagging mode, so an enum whose `tag_mode` is
+/// IMPLICIT cannot have one ("implicit tagging requires a `tag_number`").
+/// A CHOICE that mixes untagged alternatives with IMPLICIT tagged ones, as
+/// LDAP's `protocolOp`, SNMP's values or CMS's `CertificateChoices` do
+/// (modules with IMPLICIT TAGS), leaves the enum's mode alone and writes
+/// `tag_mode = "IMPLICIT"` on each tagged variant, as in the example below.
 /// Every variant is a tuple variant with exactly one field; `extensible` is
 /// not allowed. A CHOICE inside a CHOICE needs an EXPLICIT tag, as in ASN.1.
 /// The enum may have lifetime, type and const parameters and a where clause;
@@ -168,6 +183,81 @@ use std::ffi::c_void;
 /// // No alternative is a UTF8String.
 /// let e = Contact::from_der(&[0x0c, 0x00]).unwrap_err();
 /// assert_eq!(e.kind(), ErrorKind::TagUnexpected { expected: None, actual: Tag::Utf8String });
+/// # Ok::<(), tavrin::Error>(())
+/// ```
+///
+/// LDAP (RFC 4511, a module with IMPLICIT TAGS): every operation is a type
+/// with an APPLICATION tag of its own, and `protocolOp` tells them apart by
+/// those tags; an alternative tagged in place marks itself IMPLICIT.
+///
+/// ```
+/// use tavrin::asn1::{Implicit, Null, OctetStringRef, APPLICATION};
+/// use tavrin::{Decode, Encode, FixedTag, Tag, TagNumber};
+/// use tavrin_derive::{Choice, Enumerated, Sequence};
+///
+/// /// `BindRequest ::= [APPLICATION 0] SEQUENCE { version INTEGER (1..127),
+/// ///     name LDAPDN, authentication AuthenticationChoice }`
+/// #[derive(Sequence, Debug, PartialEq)]
+/// #[asn1(application = "0", tag_mode = "IMPLICIT")]
+/// struct BindRequest<'a> {
+///     version: u8,
+///     name: OctetStringRef<'a>,
+///     authentication: AuthenticationChoice<'a>,
+/// }
+///
+/// /// `AuthenticationChoice ::= CHOICE { simple [0] OCTET STRING, ... }`
+/// #[derive(Choice, Debug, PartialEq)]
+/// #[asn1(tag_mode = "IMPLICIT")]
+/// enum AuthenticationChoice<'a> {
+///     #[asn1(context_specific = "0")]
+///     Simple(OctetStringRef<'a>),
+/// }
+///
+/// #[derive(Enumerated, Clone, Copy, Debug, PartialEq)]
+/// #[repr(u8)]
+/// enum ResultCode {
+///     Success = 0,
+///     InvalidCredentials = 49,
+/// }
+///
+/// /// `LDAPResult ::= SEQUENCE { resultCode ENUMERATED, matchedDN LDAPDN,
+/// ///     diagnosticMessage LDAPString }` (without its referral)
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct LdapResult<'a> {
+///     result_code: ResultCode,
+///     matched_dn: OctetStringRef<'a>,
+///     diagnostic_message: OctetStringRef<'a>,
+/// }
+///
+/// /// `protocolOp CHOICE { bindRequest BindRequest, bindResponse BindResponse,
+/// ///     unbindRequest UnbindRequest, ... }`
+/// #[derive(Choice, Debug, PartialEq)]
+/// enum ProtocolOp<'a> {
+///     BindRequest(BindRequest<'a>),
+///     /// `BindResponse ::= [APPLICATION 1] SEQUENCE { COMPONENTS OF LDAPResult, ... }`
+///     BindResponse(Implicit<APPLICATION, 1, LdapResult<'a>>),
+///     /// `UnbindRequest ::= [APPLICATION 2] NULL`
+///     #[asn1(application = "2", tag_mode = "IMPLICIT")]
+///     UnbindRequest(Null),
+/// }
+///
+/// /// `LDAPMessage ::= SEQUENCE { messageID MessageID, protocolOp CHOICE {...}, ... }`
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct LdapMessage<'a> {
+///     message_id: u32,
+///     protocol_op: ProtocolOp<'a>,
+/// }
+///
+/// // A simple bind as "cn=me" with the password "pw".
+/// let der = b"\x30\x13\x02\x01\x01\x60\x0e\x02\x01\x03\x04\x05cn=me\x80\x02pw";
+/// let message = LdapMessage::from_der(der)?;
+/// let ProtocolOp::BindRequest(bind) = &message.protocol_op else { panic!() };
+/// assert_eq!((bind.version, bind.name.as_bytes()), (3, &b"cn=me"[..]));
+/// assert_eq!(message.to_der()?, der);
+/// assert_eq!(BindRequest::TAG, Tag::Application { constructed: true, number: TagNumber::N0 });
+///
+/// let unbind = LdapMessage { message_id: 2, protocol_op: ProtocolOp::UnbindRequest(Null) };
+/// assert_eq!(unbind.to_der()?, [0x30, 0x05, 0x02, 0x01, 0x02, 0x42, 0x00]);
 /// # Ok::<(), tavrin::Error>(())
 /// ```
 #[proc_macro_derive(Choice, attributes(asn1))]
@@ -274,7 +364,9 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// The derive implements `tavrin::DecodeValue`, `tavrin::EncodeValue` and
 /// `tavrin::Sequence`, which give the type `Decode` and `Encode` (with
 /// `from_der` and `to_der`) and make it usable as a field of other types, in
-/// `Vec` (SEQUENCE OF), in `Option` and under context-specific tags.
+/// `Vec` (SEQUENCE OF), in `Option` and under tags. A struct with a tag of
+/// its own (below) implements `tavrin::FixedTag` with that tag in place of
+/// `tavrin::Sequence`.
 ///
 /// # Attributes
 ///
@@ -282,19 +374,21 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 ///
 /// | Setting | Meaning |
 /// |---|---|
-/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of every `context_specific` field that names no mode of its own; EXPLICIT when absent |
+/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of every tagged field that names no mode of its own, and of the struct's own tag; EXPLICIT when absent |
+/// | `application = "N"`, `private = "N"` or `context_specific = "N"` | the struct's own tag: wherever it is used untagged, its encoding starts with this tag, which replaces the SEQUENCE tag (IMPLICIT, as in LDAP's `[APPLICATION 0] IMPLICIT SEQUENCE`) or wraps the SEQUENCE (EXPLICIT, as in Kerberos' `[APPLICATION 1] SEQUENCE`) |
 ///
 /// On a field:
 ///
 /// | Setting | Meaning |
 /// |---|---|
 /// | `context_specific = "N"` | the field carries the context-specific tag `[N]`, 0 to 30 |
-/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of this `context_specific` field |
+/// | `application = "N"`, `private = "N"` | the field carries the tag `[APPLICATION N]` or `[PRIVATE N]`, N from 0 to 4294967295; with the same settings as `context_specific`, and at most one of the three |
+/// | `tag_mode = "EXPLICIT"` or `"IMPLICIT"` | the tagging of this tagged field |
 /// | `optional = "true"` | OPTIONAL: the field is an `Option` and absent when `None` |
 /// | `default = "path::to_fn"` | DEFAULT: absent means the value `path::to_fn()`, and that value is not encoded; present and equal to it fails to decode with `ErrorKind::DefaultEncoded`, since DER leaves it out; the field's type must be `PartialEq` |
 /// | `type = "..."` | decode and encode through an ASN.1 type: `"BIT STRING"`, `"IA5String"`, `"GeneralizedTime"`, `"OCTET STRING"`, `"PrintableString"`, `"TeletexString"`, `"VideotexString"`, `"UTCTime"`, `"UTF8String"`; the field's type converts to and from it |
 /// | `extensible = "true"` | an EXPLICIT `context_specific` field that may be absent from what a peer of another version sends |
-/// | `constructed = "true"` | the context-specific tag of an IMPLICIT field is constructed (its type is a SEQUENCE, SET or CHOICE) |
+/// | `constructed = "true"` | the tag of an IMPLICIT field is constructed (its type is a SEQUENCE or SET) |
 ///
 /// `type` and `default` cannot be combined, nor `optional` and `default`.
 /// Tuple structs are not supported. Mistakes are compile errors at the
@@ -318,6 +412,7 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// | `SetOf<T>` | SET OF T |
 /// | `Option<T>` | T OPTIONAL |
 /// | `AnyRef<'a>` | any element, kept undecoded (also behind an IMPLICIT tag) |
+/// | `Explicit<CLASS, N, T>`, `Implicit<CLASS, N, T>` | T under a tag of any class, for a type tagged at one use only |
 /// | a type with one of these derives | its SEQUENCE, CHOICE or ENUMERATED |
 ///
 /// So `Vec<u8>` is SEQUENCE OF INTEGER, not OCTET STRING: for owned octets
@@ -336,11 +431,12 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// ASN.1). A clash is a compile error at the later field, naming the earlier
 /// one:
 ///
-/// - tags written in the attributes (`context_specific`, `type`) are compared
-///   by the derive;
+/// - tags written in the attributes (`context_specific`, `application`,
+///   `private`, `type`) are compared by the derive;
 /// - a tag that comes from a field's type is compared while the crate builds,
-///   through `tavrin::DecodeTags`: a `FixedTag` type has its tag, an `Option`
-///   the tags of its inner type, a derived CHOICE those of its alternatives.
+///   through `tavrin::DecodeTags`: a `FixedTag` type has its tag (a type with
+///   a tag of its own, that tag), an `Option` the tags of its inner type, a
+///   derived CHOICE those of its alternatives.
 ///   A type that declares no tags, or that accepts any (`AnyRef`), never
 ///   clashes.
 ///
@@ -417,6 +513,97 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// assert_eq!(&der[10..13], [0x80, 0x01, 0x07]); // [0] IMPLICIT INTEGER
 /// assert_eq!(&der[13..15], [0xa1, 0x0b]); // [1] EXPLICIT, constructed
 /// assert_eq!(Record::from_der(&der)?, record);
+/// # Ok::<(), tavrin::Error>(())
+/// ```
+///
+/// Kerberos (RFC 4120, a module with EXPLICIT TAGS): a Ticket is an
+/// `[APPLICATION 1]` SEQUENCE, EXPLICIT; a KDC-REQ is tagged where it is
+/// used (`AS-REQ ::= [APPLICATION 10] KDC-REQ`, `TGS-REQ ::= [APPLICATION 12]
+/// KDC-REQ`), which `tavrin::asn1::Explicit` writes for one derived type. An
+/// SNMP field (RFC 1155): `Counter ::= [APPLICATION 1] IMPLICIT INTEGER`.
+///
+/// ```
+/// use tavrin::asn1::{Explicit, Implicit, ObjectIdentifier, OctetStringRef, APPLICATION, UNIVERSAL};
+/// use tavrin::{Decode, Encode, FixedTag, Tag, TagNumber};
+/// use tavrin_derive::Sequence;
+///
+/// /// `KerberosString ::= GeneralString` (universal 27), as its octets.
+/// type KerberosString<'a> = Implicit<UNIVERSAL, 27, OctetStringRef<'a>>;
+///
+/// /// `Ticket ::= [APPLICATION 1] SEQUENCE { tkt-vno [0] INTEGER (5),
+/// ///     realm [1] Realm, sname [2] PrincipalName, enc-part [3] EncryptedData }`
+/// #[derive(Sequence, Debug, PartialEq)]
+/// #[asn1(application = "1")]
+/// struct Ticket<'a> {
+///     #[asn1(context_specific = "0")]
+///     tkt_vno: u8,
+///     #[asn1(context_specific = "1")]
+///     realm: KerberosString<'a>,
+///     #[asn1(context_specific = "2")]
+///     sname: PrincipalName<'a>,
+///     #[asn1(context_specific = "3")]
+///     enc_part: EncryptedData<'a>,
+/// }
+///
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct PrincipalName<'a> {
+///     #[asn1(context_specific = "0")]
+///     name_type: i32,
+///     #[asn1(context_specific = "1")]
+///     name_string: Vec<KerberosString<'a>>,
+/// }
+///
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct EncryptedData<'a> {
+///     #[asn1(context_specific = "0")]
+///     etype: i32,
+///     #[asn1(context_specific = "1", optional = "true")]
+///     kvno: Option<u32>,
+///     #[asn1(context_specific = "2")]
+///     cipher: OctetStringRef<'a>,
+/// }
+///
+/// /// `KDC-REQ ::= SEQUENCE { pvno [1] INTEGER (5), msg-type [2] INTEGER, ... }`
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct KdcReq {
+///     #[asn1(context_specific = "1")]
+///     pvno: u8,
+///     #[asn1(context_specific = "2")]
+///     msg_type: u8,
+/// }
+///
+/// type AsReq = Explicit<APPLICATION, 10, KdcReq>;
+/// type TgsReq = Explicit<APPLICATION, 12, KdcReq>;
+///
+/// /// A VarBind whose value is a Counter.
+/// #[derive(Sequence, Debug, PartialEq)]
+/// struct InOctets {
+///     name: ObjectIdentifier,
+///     #[asn1(application = "1", tag_mode = "IMPLICIT")]
+///     counter: u32,
+/// }
+///
+/// let text = |s: &'static str| Implicit(OctetStringRef::new(s.as_bytes()).unwrap());
+/// let ticket = Ticket {
+///     tkt_vno: 5,
+///     realm: text("EX.ORG"),
+///     sname: PrincipalName { name_type: 2, name_string: vec![text("krbtgt")] },
+///     enc_part: EncryptedData { etype: 18, kvno: None, cipher: OctetStringRef::new(&[0xc1, 0x9e])? },
+/// };
+/// let der = ticket.to_der()?;
+/// // [APPLICATION 1], constructed, around the SEQUENCE; then [0] EXPLICIT INTEGER 5.
+/// assert_eq!(der[..9], [0x61, 0x35, 0x30, 0x33, 0xa0, 0x03, 0x02, 0x01, 0x05]);
+/// assert_eq!(Ticket::from_der(&der)?, ticket);
+/// assert_eq!(Ticket::TAG, Tag::Application { constructed: true, number: TagNumber::N1 });
+///
+/// let request = AsReq::from_der(&[0x6a, 0x0c, 0x30, 0x0a, 0xa1, 0x03, 0x02, 0x01, 0x05, 0xa2, 0x03, 0x02, 0x01, 0x0a])?;
+/// assert_eq!(request.0, KdcReq { pvno: 5, msg_type: 10 });
+/// assert!(TgsReq::from_der(&request.to_der()?).is_err()); // [APPLICATION 10] is no TGS-REQ
+///
+/// let counter = InOctets { name: "1.3.6.1.2.1.2.2.1.10.1".parse()?, counter: 300 };
+/// let der = counter.to_der()?;
+/// assert_eq!(der[der.len() - 4..], [0x41, 0x02, 0x01, 0x2c]); // [APPLICATION 1] IMPLICIT 300
+/// assert_eq!(InOctets::from_der(&der)?, counter);
 /// # Ok::<(), tavrin::Error>(())
 /// ```
 #[proc_macro_derive(Sequence, attributes(asn1))]

@@ -10,7 +10,7 @@ static constexpr std::string_view kItems[] = {
     // the tags that types decode, for the check of ambiguous definitions
     "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet", "TagClashMessage",
     // types
-    "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode",
+    "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode", "Class",
     // the module of ASN.1 types
     "asn1",
 };

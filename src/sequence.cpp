@@ -5,7 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "lib.hpp"
 #include "local_names.hpp"
 #include "syntax/generics.hpp"
 #include "syntax/quote.hpp"
@@ -25,6 +24,10 @@ Result<DeriveSequence> DeriveSequence::new_(DeriveItem item) {
         model.fields.push_back(std::move(f).value());
     }
     TVR_ASSIGN(model.tag_clash, TagClashCheck::sequence(model.generics, model.fields));
+    if (type_attrs.own_tag) {
+        model.own_tag = Tag::OfClass(type_attrs.own_tag->tag_class, true, type_attrs.own_tag->number);
+        model.explicit_own_tag = type_attrs.tag_mode == TagMode::Explicit;
+    }
     return model;
 }
 
@@ -181,17 +184,32 @@ TokenStream DeriveSequence::to_tokens() const {
     // is already there.
     TokenStream decode;
     decode.reserve(fields.size() * 160 + 640);
-    quote_into(decode,
-        "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
-        "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
-        "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
-        "        reader.read_nested(header.length, |reader| {"
-        "            $field_decoders"
-        "            Ok(Self { $field_names })"
-        "        })"
-        "    }"
-        "}"_tpl,
-        holes);
+    if (explicit_own_tag) {
+        // The content is the whole SEQUENCE element.
+        quote_into(decode,
+            "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
+            "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
+            "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
+            "        @asn1::read_explicit(reader, header, @Tag::Sequence, |reader| {"
+            "            $field_decoders"
+            "            Ok(Self { $field_names })"
+            "        })"
+            "    }"
+            "}"_tpl,
+            holes);
+    } else {
+        quote_into(decode,
+            "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
+            "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
+            "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
+            "        reader.read_nested(header.length, |reader| {"
+            "            $field_decoders"
+            "            Ok(Self { $field_names })"
+            "        })"
+            "    }"
+            "}"_tpl,
+            holes);
+    }
     // The decoder's own names step aside where the item would shadow them
     // or be shadowed by them: the reader for a field that later fields would
     // read from, or for a DEFAULT function of its name; the header for such a
@@ -203,23 +221,55 @@ TokenStream DeriveSequence::to_tokens() const {
     if (holds_r) rename_written(decode, "R", fresh_name("R", taken()));
     TokenStream out = std::move(decode);
     std::size_t encode = out.size();
-    quote_into(out,
-        "$allow #[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
-        "    fn value_len(&self) -> @Result<@Length> {"
-        "        use @Encode as _;"
-        "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
-        "    }"
-        "    fn encode_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
-        "        use @Encode as _;"
-        "        $field_encodings"
-        "        Ok(())"
-        "    }"
-        "}"_tpl,
-        holes);
+    if (explicit_own_tag) {
+        // The SEQUENCE inside the type's own tag, and the content that the
+        // tag wraps: that whole element.
+        quote_into(out,
+            "$allow #[automatically_derived] impl$impl_generics @asn1::ExplicitInner for $ident$type_generics $where_clause {"
+            "    fn inner_tag(&self) -> @Tag { @Tag::Sequence }"
+            "    fn inner_value_len(&self) -> @Result<@Length> {"
+            "        use @Encode as _;"
+            "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
+            "    }"
+            "    fn encode_inner_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
+            "        use @Encode as _;"
+            "        $field_encodings"
+            "        Ok(())"
+            "    }"
+            "}"_tpl,
+            holes);
+    } else {
+        quote_into(out,
+            "$allow #[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
+            "    fn value_len(&self) -> @Result<@Length> {"
+            "        use @Encode as _;"
+            "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
+            "    }"
+            "    fn encode_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
+            "        use @Encode as _;"
+            "        $field_encodings"
+            "        Ok(())"
+            "    }"
+            "}"_tpl,
+            holes);
+    }
     // A DEFAULT function named `writer` is called where the writer is bound.
     if (called_as_default("writer", 0)) rename_written(out, "writer", fresh_name("writer", taken()), encode);
-    quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}"_tpl,
-               holes);
+    if (own_tag) {
+        if (explicit_own_tag) explicit_own_tag_encoder_into(out, holes);
+        quote_into(out,
+                   "#[automatically_derived] impl$impl_generics @FixedTag for $ident$type_generics $where_clause {"
+                   "    const TAG: @Tag = $own_tag;"
+                   "}"_tpl,
+                   {{"impl_generics", g.split.impl_generics},
+                    {"ident", ident},
+                    {"type_generics", g.split.type_generics},
+                    {"where_clause", g.split.where_clause},
+                    {"own_tag", own_tag->to_tokens()}});
+    } else {
+        quote_into(out, "#[automatically_derived] impl$impl_generics @Sequence<$lifetime> for $ident$type_generics $where_clause {}"_tpl,
+                   holes);
+    }
     tag_clash.into(out);
     return out;
 }

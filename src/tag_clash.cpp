@@ -56,7 +56,12 @@ bool same_tag(const Tag& a, const Tag& b) {
 }
 
 std::string tag_text(const Tag& tag) {
-    if (tag.kind == Tag::Kind::Universal) return std::string(keyword(tag.universal));
+    switch (tag.kind) {
+        case Tag::Kind::Universal: return std::string(keyword(tag.universal));
+        case Tag::Kind::Application: return "[APPLICATION " + tag.number.to_string() + "]";
+        case Tag::Kind::Private: return "[PRIVATE " + tag.number.to_string() + "]";
+        case Tag::Kind::ContextSpecific: break;
+    }
     return "[" + tag.number.to_string() + "]";
 }
 
@@ -118,6 +123,12 @@ void set_of_into(TokenStream& out, const Component& c, bool choice) {
     }
     if (c.tag->kind == Tag::Kind::Universal) {
         quote_into(out, "@TagSet::of($tag)"_tpl, {{"tag", asn1_type_tag(c.tag->universal)}});
+        return;
+    }
+    if (c.tag->kind != Tag::Kind::ContextSpecific) {
+        Tag primitive = *c.tag;
+        primitive.constructed = false;
+        quote_into(out, "@TagSet::of($tag)"_tpl, {{"tag", primitive.to_tokens()}});
         return;
     }
     // The constructed bit does not count. Its last segment is the one
@@ -213,7 +224,7 @@ Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const st
             c.presence = "OPTIONAL";
         }
         if (attrs.context_specific) {
-            c.tag = Tag::ContextSpecific(false, *attrs.context_specific);
+            c.tag = Tag::OfClass(attrs.tag_class, false, *attrs.context_specific);
         } else if (attrs.asn1_type) {
             c.tag = Tag::Universal(*attrs.asn1_type);
         } else {

@@ -43,4 +43,8 @@ struct DeriveValueOrd {
     TokenStream to_tokens() const;
 };
 
+// The derive's entry point: parse `input`, build the model, emit its tokens,
+// or the compile error of the first stage that fails.
+TokenStream derive_value_ord(const TokenStream& input);
+
 }  // namespace tavrin

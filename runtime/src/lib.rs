@@ -11,7 +11,7 @@
 //!
 //! The traits compose so that derived SEQUENCE, CHOICE and ENUMERATED types
 //! work as fields of each other, in `Vec`, [`asn1::SetOf`], `Option` and
-//! context-specific tags:
+//! under tags of any class:
 //!
 //! - a type with [`DecodeValue`] and [`FixedTag`] is [`Decode`] (the tag is
 //!   checked) and a [`Choice`] of one tag, so `Option<T>` decodes it;

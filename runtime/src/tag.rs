@@ -17,6 +17,31 @@ pub enum Class {
     Private,
 }
 
+impl Class {
+    /// The tag of this class with `constructed` and `number`. A universal
+    /// number that has a named tag gives that tag (whose own constructed bit
+    /// DER fixes).
+    #[inline]
+    pub const fn tag(self, constructed: bool, number: TagNumber) -> Tag {
+        match self {
+            Class::Universal => universal_tag(constructed, number),
+            Class::Application => Tag::Application { constructed, number },
+            Class::ContextSpecific => Tag::ContextSpecific { constructed, number },
+            Class::Private => Tag::Private { constructed, number },
+        }
+    }
+}
+
+/// [`Class::tag`] for the universal class, kept out of line so that the
+/// other classes' tags inline to nothing.
+#[inline(never)]
+const fn universal_tag(constructed: bool, number: TagNumber) -> Tag {
+    match named_universal(number.0) {
+        Some((tag, _)) => tag,
+        None => Tag::Universal { constructed, number },
+    }
+}
+
 /// A tag number: 0 to 30 fit the identifier octet, larger ones take the
 /// high-tag-number form (base-128 octets after it), up to 2^32 - 1.
 #[derive(Clone, Copy, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
@@ -342,6 +367,11 @@ impl Tag {
         }
     }
 
+    /// The number of a named universal tag (0 for the others).
+    pub(crate) const fn universal_number(self) -> u32 {
+        (self.named_octet() & 0x1F) as u32
+    }
+
     /// The identifier octet of a named universal tag.
     #[inline]
     const fn named_octet(self) -> u8 {
@@ -431,7 +461,7 @@ impl Tag {
 
     /// Whether elements with this tag are constructed.
     #[inline]
-    pub fn is_constructed(self) -> bool {
+    pub const fn is_constructed(self) -> bool {
         match self {
             Tag::Universal { constructed, .. }
             | Tag::Application { constructed, .. }

@@ -20,27 +20,44 @@ use crate::asn1::ContextSpecific;
 use crate::{FixedTag, Tag};
 
 /// A set of tags, told apart by class and number.
+///
+/// Numbers below 32 of every class are bits of one word; larger numbers (the
+/// multi-octet form, up to 2^32 - 1) are kept in a short sorted list. A set
+/// may also hold every tag of a class. A union that would need more room
+/// than the list has leaves the extra large numbers out: the set then knows
+/// fewer tags than there are, which may miss a clash but never reports one.
 #[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
 pub struct TagSet {
     /// Bit `32 * class + number`, classes in the order universal,
     /// application, context-specific, private.
-    bits: u128,
+    low: u128,
+    /// Bit `class`: every tag of that class.
+    classes: u8,
+    /// `class << 32 | number` of the tags with numbers of 32 and above,
+    /// ascending in `high[..high_len]`, zero after.
+    high: [u64; HIGH_CAPACITY],
+    high_len: u8,
 }
+
+/// How many tags with large numbers a set holds.
+const HIGH_CAPACITY: usize = 8;
 
 impl TagSet {
     /// No tag, also the set of a type whose tags are unknown.
-    pub const NONE: TagSet = TagSet { bits: 0 };
+    pub const NONE: TagSet = TagSet { low: 0, classes: 0, high: [0; HIGH_CAPACITY], high_len: 0 };
 
     /// Every context-specific tag.
-    pub const CONTEXT_SPECIFIC: TagSet = TagSet { bits: 0x7FFF_FFFF << 64 };
+    pub const CONTEXT_SPECIFIC: TagSet = TagSet { classes: 1 << 2, ..TagSet::NONE };
 
-    /// The set of one tag. A tag that this module does not know maps to the
-    /// empty set.
+    /// The set of one tag.
     pub const fn of(tag: Tag) -> TagSet {
-        match bit(tag) {
-            Some(bit) => TagSet { bits: 1 << bit },
-            None => TagSet::NONE,
+        let (class, number) = class_and_number(tag);
+        if number < 32 {
+            return TagSet { low: 1 << (class * 32 + number), ..TagSet::NONE };
         }
+        let mut high = [0; HIGH_CAPACITY];
+        high[0] = key(class, number);
+        TagSet { high, high_len: 1, ..TagSet::NONE }
     }
 
     /// The set of the tags in `tags`.
@@ -56,17 +73,89 @@ impl TagSet {
 
     /// The tags of either set.
     pub const fn union(self, other: TagSet) -> TagSet {
-        TagSet { bits: self.bits | other.bits }
+        let mut set = TagSet { low: self.low | other.low, classes: self.classes | other.classes, ..self };
+        let mut i = 0;
+        while i < other.high_len as usize {
+            set = set.with_high(other.high[i]);
+            i += 1;
+        }
+        set
     }
 
     /// Whether some tag is in both sets.
     pub const fn intersects(self, other: TagSet) -> bool {
-        self.bits & other.bits != 0
+        if self.low & other.low != 0 || self.classes & other.classes != 0 {
+            return true;
+        }
+        if self.holds_some_of(other.classes) || other.holds_some_of(self.classes) {
+            return true;
+        }
+        let mut i = 0;
+        while i < self.high_len as usize {
+            if other.holds_high(self.high[i]) {
+                return true;
+            }
+            i += 1;
+        }
+        false
     }
 
     /// Whether the set holds the tag of `tag`'s class and number.
     pub const fn contains(self, tag: Tag) -> bool {
         self.intersects(TagSet::of(tag))
+    }
+
+    /// `self` with the large-number tag `key`, kept in order; left out when
+    /// there is no room.
+    const fn with_high(mut self, key: u64) -> TagSet {
+        let len = self.high_len as usize;
+        let mut at = 0;
+        while at < len && self.high[at] < key {
+            at += 1;
+        }
+        if (at < len && self.high[at] == key) || len == HIGH_CAPACITY {
+            return self;
+        }
+        let mut i = len;
+        while i > at {
+            self.high[i] = self.high[i - 1];
+            i -= 1;
+        }
+        self.high[at] = key;
+        self.high_len += 1;
+        self
+    }
+
+    const fn holds_high(self, key: u64) -> bool {
+        let mut i = 0;
+        while i < self.high_len as usize {
+            if self.high[i] == key {
+                return true;
+            }
+            i += 1;
+        }
+        false
+    }
+
+    /// Whether the set holds a tag of one of the classes of bits `classes`.
+    const fn holds_some_of(self, classes: u8) -> bool {
+        let mut class = 0;
+        while class < 4 {
+            if classes & (1 << class) != 0 {
+                if (self.low >> (class * 32)) as u32 != 0 {
+                    return true;
+                }
+                let mut i = 0;
+                while i < self.high_len as usize {
+                    if self.high[i] >> 32 == class as u64 {
+                        return true;
+                    }
+                    i += 1;
+                }
+            }
+            class += 1;
+        }
+        false
     }
 
     /// The first of `sets[from..at]` that shares a tag with `sets[at]`:
@@ -154,44 +243,19 @@ impl<const N: usize> TagClashMessage<N> {
     }
 }
 
-/// The bit of a tag's class and number, or `None` for a tag this module does
-/// not know.
-const fn bit(tag: Tag) -> Option<u32> {
-    let (class, number) = match tag {
-        Tag::Boolean => (0, 1),
-        Tag::Integer => (0, 2),
-        Tag::BitString => (0, 3),
-        Tag::OctetString => (0, 4),
-        Tag::Null => (0, 5),
-        Tag::ObjectIdentifier => (0, 6),
-        Tag::Real => (0, 9),
-        Tag::Enumerated => (0, 10),
-        Tag::Utf8String => (0, 12),
-        Tag::Sequence => (0, 16),
-        Tag::Set => (0, 17),
-        Tag::NumericString => (0, 18),
-        Tag::PrintableString => (0, 19),
-        Tag::TeletexString => (0, 20),
-        Tag::VideotexString => (0, 21),
-        Tag::Ia5String => (0, 22),
-        Tag::UtcTime => (0, 23),
-        Tag::GeneralizedTime => (0, 24),
-        Tag::VisibleString => (0, 26),
-        Tag::UniversalString => (0, 28),
-        Tag::BmpString => (0, 30),
+/// The class (0 to 3, universal to private) and number of a tag.
+const fn class_and_number(tag: Tag) -> (u32, u32) {
+    match tag {
         Tag::Universal { number, .. } => (0, number.value()),
         Tag::Application { number, .. } => (1, number.value()),
         Tag::ContextSpecific { number, .. } => (2, number.value()),
         Tag::Private { number, .. } => (3, number.value()),
-        // A tag added later is unknown here until it is listed above.
-        #[allow(unreachable_patterns)]
-        _ => return None,
-    };
-    // 32 numbers a class: a higher number (the multi-octet form) is unknown.
-    if number >= 32 {
-        return None;
+        named => (0, named.universal_number()),
     }
-    Some(class * 32 + number)
+}
+
+const fn key(class: u32, number: u32) -> u64 {
+    (class as u64) << 32 | number as u64
 }
 
 /// The tags with which values of a type appear where it is decoded: those its
@@ -242,7 +306,7 @@ impl<T: ?Sized> DecodeTagsFallback for DecodeTagsOf<T> {}
 mod tests {
     use super::*;
     use crate::asn1::{AnyRef, Utf8StringRef};
-    use crate::TagNumber;
+    use crate::{Class, TagNumber};
 
     #[test]
     fn a_tag_counts_by_class_and_number() {
@@ -279,17 +343,46 @@ mod tests {
     }
 
     #[test]
-    fn high_tag_numbers_are_unknown_not_another_class() {
+    fn high_tag_numbers_are_their_own_not_another_class() {
         // A multi-octet number must not land on a low number of the next
-        // class, nor overflow: such tags are unknown and never clash.
-        for number in [32, 40, 64, 95, u32::MAX] {
-            let universal = Tag::Universal { constructed: false, number: TagNumber::new(number) };
-            let application = Tag::Application { constructed: true, number: TagNumber::new(number) };
-            assert_eq!(TagSet::of(universal), TagSet::NONE, "{universal}");
-            assert_eq!(TagSet::of(application), TagSet::NONE, "{application}");
+        // class, nor overflow: it is a tag of its own class and number.
+        let tag = |class: Class, number: u32| class.tag(false, TagNumber::new(number));
+        let classes = [Class::Universal, Class::Application, Class::ContextSpecific, Class::Private];
+        let numbers = [0, 8, 30, 31, 32, 40, 64, 95, 127, 128, 16383, 16384, u32::MAX];
+        for &ca in &classes {
+            for &na in &numbers {
+                let a = tag(ca, na);
+                assert!(TagSet::of(a).contains(a), "{a}");
+                for &cb in &classes {
+                    for &nb in &numbers {
+                        let b = tag(cb, nb);
+                        let same = a.class() == b.class() && a.number() == b.number();
+                        assert_eq!(TagSet::of(a).intersects(TagSet::of(b)), same, "{a} and {b}");
+                    }
+                }
+            }
         }
-        let app8 = Tag::Application { constructed: false, number: TagNumber::new(8) };
-        assert!(!TagSet::of(app8).intersects(TagSet::of(Tag::Universal { constructed: false, number: TagNumber::new(40) })));
+        // Every tag of a class meets any tag of that class, of any number.
+        let cs = TagSet::CONTEXT_SPECIFIC;
+        assert!(cs.contains(tag(Class::ContextSpecific, 5)) && cs.contains(tag(Class::ContextSpecific, 1000)));
+        assert!(!cs.contains(tag(Class::Application, 1000)) && !cs.contains(Tag::Integer));
+        assert!(TagSet::of(tag(Class::ContextSpecific, 1000)).union(TagSet::of(Tag::Integer)).intersects(cs));
+    }
+
+    #[test]
+    fn unions_of_large_numbers() {
+        let app = |n: u32| Tag::Application { constructed: true, number: TagNumber::new(n) };
+        // Order and repetition do not matter.
+        let forward = TagSet::of_all(&[app(100), app(200), app(300), app(100)]);
+        let backward = TagSet::of_all(&[app(300), app(200), app(100)]);
+        assert_eq!(forward, backward);
+        assert!(forward.contains(app(200)) && !forward.contains(app(400)));
+        // Past the room for them, further large numbers are left out, never
+        // taken for others.
+        let many: Vec<Tag> = (1000..1020).map(app).collect();
+        let set = TagSet::of_all(&many);
+        assert!(set.contains(app(1000)));
+        assert!(!set.contains(app(2000)) && !set.contains(app(5)));
     }
 
     #[test]

@@ -133,7 +133,7 @@ Result<ChoiceVariant> ChoiceVariant::new_(const Variant& variant, const TypeAttr
     // An EXPLICIT tag wraps the whole inner element, so its element is
     // always constructed (X.690 8.14), whatever `constructed` says; the tag
     // test and the tag accessor must name that tag.
-    if (tag->kind == Tag::Kind::ContextSpecific && attrs->tag_mode == TagMode::Explicit) tag->constructed = true;
+    if (tag->kind != Tag::Kind::Universal && attrs->tag_mode == TagMode::Explicit) tag->constructed = true;
     return ChoiceVariant{variant.ident, std::move(attrs).value(), TagOrPath(*tag)};
 }
 
@@ -180,7 +180,19 @@ void ChoiceVariant::encode_value_into(TokenStream& out) const {
     // The arms of variants without a keyword, in one template each: what
     // `value_encode` writes for them.
     if (!attrs.asn1_type) {
-        if (attrs.context_specific) {
+        if (attrs.other_class()) {
+            quote_into(out,
+                "Self::$ident(variant) => @asn1::TaggedValueRef {"
+                "    class: $class,"
+                "    tag_number: $tag_number,"
+                "    tag_mode: $tag_mode,"
+                "    value: variant,"
+                "}.encode_value(encoder),"_tpl,
+                {{"ident", ident},
+                 {"class", to_tokens(attrs.tag_class)},
+                 {"tag_number", attrs.context_specific->to_tokens()},
+                 {"tag_mode", to_tokens(attrs.tag_mode)}});
+        } else if (attrs.context_specific) {
             quote_into(out,
                 "Self::$ident(variant) => @asn1::ContextSpecificRef {"
                 "    tag_number: $tag_number,"
@@ -210,6 +222,22 @@ void ChoiceVariant::encode_value_into(TokenStream& out) const {
 }
 
 void ChoiceVariant::value_len_into(TokenStream& out) const {
+    if (attrs.other_class()) {
+        auto value = [&](TokenStream& out) { tagged_value_into(out, attrs); };
+        quote_into(out,
+            "Self::$ident(variant) => @asn1::TaggedValueRef {"
+            "    class: $class,"
+            "    tag_number: $number,"
+            "    tag_mode: $mode,"
+            "    value: $value,"
+            "}.value_len(),"_tpl,
+            {{"ident", ident},
+             {"class", to_tokens(attrs.tag_class)},
+             {"number", attrs.context_specific->to_tokens()},
+             {"mode", to_tokens(attrs.tag_mode)},
+             Hole::lazy("value", value)});
+        return;
+    }
     if (attrs.context_specific) {
         auto value = [&](TokenStream& out) { tagged_value_into(out, attrs); };
         quote_into(out,

@@ -42,7 +42,11 @@ TokenStream SequenceField::to_encode_tokens() const {
 void SequenceField::encode_into(TokenStream& out) const {
     LowerFieldEncoder lower(out, ident);
     if (attrs.asn1_type) lower.apply_asn1_type(*attrs.asn1_type, attrs.optional);
-    if (attrs.context_specific) lower.apply_context_specific(*attrs.context_specific, attrs.tag_mode, attrs.optional);
+    if (attrs.other_class()) {
+        lower.apply_class_tag(attrs.tag_class, *attrs.context_specific, attrs.tag_mode, attrs.optional);
+    } else if (attrs.context_specific) {
+        lower.apply_context_specific(*attrs.context_specific, attrs.tag_mode, attrs.optional);
+    }
     if (attrs.default_fn) lower.apply_default(ident, *attrs.default_fn, field_type);
     lower.finish();
 }
@@ -149,6 +153,41 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
         wrap_tail(out_, start_, "encoder",
                   "@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }"_tpl,
                   {{"tag_number", number}, {"tag_mode", mode}});
+    }
+}
+
+void LowerFieldEncoder::apply_class_tag(TagClass tag_class, TagNumber tag_number, TagMode tag_mode, bool optional) {
+    std::vector<Hole> holes = {{"class", to_tokens(tag_class)},
+                               {"tag_number", tag_number.to_tokens()},
+                               {"tag_mode", to_tokens(tag_mode)},
+                               {"ident", ident_}};
+    if (!written_) {
+        written_ = true;
+        bool joint_before = start_ > 0 && out_[start_ - 1].joint;
+        if (optional) {
+            quote_into(out_,
+                 "self.$ident.as_ref().map(|field| {"
+                 "    @asn1::TaggedValueRef { class: $class, tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
+                 "})"_tpl,
+                 holes);
+        } else {
+            quote_into(out_,
+                 "@asn1::TaggedValueRef { class: $class, tag_number: $tag_number, tag_mode: $tag_mode, value: &self.$ident, }"_tpl,
+                 holes);
+        }
+        if (start_ > 0) out_[start_ - 1].joint = joint_before;
+        return;
+    }
+    if (optional) {
+        wrap_tail(out_, start_, "encoder",
+             "$encoder.as_ref().map(|field| {"
+             "    @asn1::TaggedValueRef { class: $class, tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
+             "})"_tpl,
+             {{"class", to_tokens(tag_class)}, {"tag_number", tag_number.to_tokens()}, {"tag_mode", to_tokens(tag_mode)}});
+    } else {
+        wrap_tail(out_, start_, "encoder",
+             "@asn1::TaggedValueRef { class: $class, tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }"_tpl,
+             {{"class", to_tokens(tag_class)}, {"tag_number", tag_number.to_tokens()}, {"tag_mode", to_tokens(tag_mode)}});
     }
 }
 

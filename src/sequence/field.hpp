@@ -63,6 +63,8 @@ public:
     LowerFieldEncoder& operator=(const LowerFieldEncoder&) = delete;
     void apply_asn1_type(Asn1Type asn1_type, bool optional);
     void apply_context_specific(TagNumber tag_number, TagMode tag_mode, bool optional);
+    // The same for a tag of another class.
+    void apply_class_tag(TagClass tag_class, TagNumber tag_number, TagMode tag_mode, bool optional);
     void apply_default(const Token& ident, const TokenStream& default_fn, TokenRange field_type);
     // Completes the expression in the stream.
     void finish();

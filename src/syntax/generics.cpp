@@ -65,6 +65,10 @@ Generics with_leading_lifetime(Generics generics, const TokenStream& lifetime) {
     return generics;
 }
 
+TokenStream default_lifetime() {
+    return TokenStream{make_punct('\'', true), make_ident("__tavrin_lifetime")};
+}
+
 SequenceGenerics sequence_generics(const Generics& generics, const TokenStream& default_lifetime) {
     SequenceGenerics g;
     g.split = split_generics(generics);

@@ -6,6 +6,10 @@
 
 namespace tavrin {
 
+// `'__tavrin_lifetime` at the call site: the lifetime that implementations
+// take when the item declares none.
+TokenStream default_lifetime();
+
 struct SplitGenerics {
     TokenStream impl_generics;  // `<'a, T: Bound, const N: usize>`: bounds kept, defaults dropped
     TokenStream type_generics;  // `<'a, T, N>`

@@ -63,7 +63,7 @@ const char* keyword_or_none(const std::optional<Asn1Type>& type) {
 std::string describe(const FieldAttrs& a) {
     std::string out;
     auto add = [&](const std::string& s) { out += (out.empty() ? "" : " ") + s; };
-    if (a.context_specific) add("context_specific=" + a.context_specific->to_string());
+    if (a.context_specific) add(std::string(class_key(a.tag_class)) + "=" + a.context_specific->to_string());
     if (a.default_fn) add("default=" + compact(*a.default_fn));
     if (a.extensible) add("extensible");
     if (a.optional) add("optional");
@@ -308,6 +308,30 @@ TEST(TypeAttrs, TagMode) {
     }
 }
 
+TEST(TypeAttrs, OwnTag) {
+    struct Case {
+        const char* attrs;
+        const char* own_tag;  // "" for none
+        TagMode mode;
+    };
+    const Case cases[] = {
+        {"", "", TagMode::Explicit},
+        {R"~(#[asn1(application = "0")])~", "application=0", TagMode::Explicit},
+        {R"~(#[asn1(tag_mode = "IMPLICIT", application = "4294967295")])~", "application=4294967295", TagMode::Implicit},
+        {R"~(#[asn1(private = "+007")])~", "private=7", TagMode::Explicit},
+        {R"~(#[asn1(context_specific = "30")])~", "context_specific=30", TagMode::Explicit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        Decl d = item_decl(c.attrs);
+        Result<TypeAttrs> r = TypeAttrs::parse(d.item_attrs());
+        ASSERT_TRUE(r) << r.error().message << " over `" << d.src.covered(r.error()) << "`";
+        std::string own = r->own_tag ? std::string(class_key(r->own_tag->tag_class)) + "=" + r->own_tag->number.to_string() : "";
+        EXPECT_EQ(own, c.own_tag);
+        EXPECT_EQ(r->tag_mode, c.mode);
+    }
+}
+
 TEST(TypeAttrs, Errors) {
     struct Case {
         const char* attrs;
@@ -322,8 +346,17 @@ TEST(TypeAttrs, Errors) {
         {R"~(#[asn1(tag_mode = "")])~", "error parsing attribute", "tag_mode", 0},
         {R"~(#[asn1(type = "UTF8String")])~", kInvalid, "type", 0},
         {R"~(#[asn1(optional = "true")])~", kInvalid, "optional", 0},
-        {R"~(#[asn1(context_specific = "0")])~", kInvalid, "context_specific", 0},
+        {R"~(#[asn1(constructed = "true")])~", kInvalid, "constructed", 0},
         {R"~(#[asn1(tag_mode = "IMPLICIT", optional = "true")])~", kInvalid, "optional", 0},
+        // The type's own tag: numbers as on fields, one class.
+        {R"~(#[asn1(context_specific = "31")])~", "error parsing attribute", "context_specific", 0},
+        {R"~(#[asn1(application = "4294967296")])~", "error parsing attribute", "application", 0},
+        {R"~(#[asn1(private = "0x10")])~", "error parsing attribute", "private", 0},
+        {R"~(#[asn1(application = "1")] #[asn1(application = "1")])~", "duplicate ASN.1 `application` attribute",
+         "application", 1},
+        {R"~(#[asn1(application = "1", tag_mode = "IMPLICIT", private = "2")])~",
+         "`private` cannot be combined with `application`: a tag has one class", "private", 0},
+        {R"~(#[asn1(context_specific = "1", application = "x")])~", "error parsing attribute", "application", 0},
         {R"~(#[asn1(a::tag_mode = "IMPLICIT")])~", kInvalid, "a::tag_mode", 0},
         {R"~(#[asn1(::tag_mode = "IMPLICIT")])~", kInvalid, "::tag_mode", 0},
         {R"~(#[asn1(Tag_mode = "IMPLICIT")])~", kInvalid, "Tag_mode", 0},
@@ -369,6 +402,9 @@ TEST(FieldAttrs, Records) {
         {"", R"~(#[asn1(context_specific = "0")])~", "context_specific=0 EXPLICIT"},
         {"", R"~(#[asn1(context_specific = "30")])~", "context_specific=30 EXPLICIT"},
         {"", R"~(#[asn1(context_specific = "+05")])~", "context_specific=5 EXPLICIT"},
+        {"", R"~(#[asn1(application = "0")])~", "application=0 EXPLICIT"},
+        {"", R"~(#[asn1(application = "4294967295")])~", "application=4294967295 EXPLICIT"},
+        {kImplicitItem, R"~(#[asn1(private = "00031", optional = "true")])~", "private=31 optional IMPLICIT"},
         {"", R"~(#[asn1(default = "Default::default")])~", "default=Default::default EXPLICIT"},
         {"", R"~(#[asn1(extensible = "true")])~", "extensible EXPLICIT"},
         {"", R"~(#[asn1(optional = "true")])~", "optional EXPLICIT"},
@@ -418,6 +454,20 @@ TEST(FieldAttrs, Errors) {
         {R"~(#[asn1(context_specific = "31")])~", kParse, "context_specific", 0},
         {R"~(#[asn1(context_specific = "-1")])~", kParse, "context_specific", 0},
         {R"~(#[asn1(context_specific = "x")])~", kParse, "context_specific", 0},
+        {R"~(#[asn1(application = "x")])~", kParse, "application", 0},
+        {R"~(#[asn1(application = "-1")])~", kParse, "application", 0},
+        {R"~(#[asn1(private = "4294967296")])~", kParse, "private", 0},
+        {R"~(#[asn1(private = "99999999999999999999999")])~", kParse, "private", 0},
+        {R"~(#[asn1(application = "0x10")])~", kParse, "application", 0},
+        {R"~(#[asn1(application = "")])~", kParse, "application", 0},
+        // One class key: the second is the error, after its value converts.
+        {R"~(#[asn1(context_specific = "0", application = "1")])~",
+         "`application` cannot be combined with `context_specific`: a tag has one class", "application", 0},
+        {R"~(#[asn1(private = "1")] #[asn1(tag_mode = "IMPLICIT", context_specific = "1")])~",
+         "`context_specific` cannot be combined with `private`: a tag has one class", "context_specific", 0},
+        {R"~(#[asn1(application = "1", private = "x")])~", kParse, "private", 0},
+        {R"~(#[asn1(application = "1", application = "2")])~", "duplicate ASN.1 `application` attribute",
+         "application", 1},
         {R"~(#[asn1(extensible = "yes")])~", kParse, "extensible", 0},
         {R"~(#[asn1(optional = "maybe")])~", kParse, "optional", 0},
         {R"~(#[asn1(tag_mode = "Implicit")])~", kParse, "tag_mode", 0},

@@ -65,6 +65,11 @@ TEST(TagClash, SequenceFieldsOfOneRun) {
          "`beta` has the same tag ([3]) as the OPTIONAL field `alpha` before it: when `alpha` is absent, `beta` "
          "would be decoded as `alpha`",
          "beta"},
+        {R"~(struct S { #[asn1(application = "300", optional = "true")] alpha: Option<u8>,
+                         #[asn1(application = "300", tag_mode = "IMPLICIT")] beta: u8 })~",
+         "`beta` has the same tag ([APPLICATION 300]) as the OPTIONAL field `alpha` before it: when `alpha` is absent, "
+         "`beta` would be decoded as `alpha`",
+         "beta"},
         {R"~(struct S { #[asn1(context_specific = "0", default = "f")] alpha: u8,
                          #[asn1(context_specific = "0")] beta: u8 })~",
          "`beta` has the same tag ([0]) as the DEFAULT field `alpha` before it: when `alpha` is absent, `beta` "
@@ -146,6 +151,15 @@ TEST(TagClash, ChoiceAlternatives) {
                        #[asn1(context_specific = "1")] Gamma(u8) })~",
          "`Gamma` has the same tag ([1]) as the alternative `Beta`: the alternatives of a CHOICE need distinct tags",
          "Gamma"},
+        // Every class counts by class and number.
+        {R"~(enum E { #[asn1(application = "1")] Alpha(u8), #[asn1(application = "1", tag_mode = "IMPLICIT")] Beta(u8) })~",
+         "`Beta` has the same tag ([APPLICATION 1]) as the alternative `Alpha`: the alternatives of a CHOICE need "
+         "distinct tags",
+         "Beta"},
+        {R"~(enum E { #[asn1(private = "4294967295")] Alpha(u8), #[asn1(private = "04294967295")] Beta(u8) })~",
+         "`Beta` has the same tag ([PRIVATE 4294967295]) as the alternative `Alpha`: the alternatives of a CHOICE "
+         "need distinct tags",
+         "Beta"},
         // The existing checks come first.
         {R"~(enum E { #[asn1(context_specific = "0")] Alpha(u8), #[asn1(context_specific = "0")] Beta(u8), Gamma })~",
          "enum variant must be a 1-element tuple struct", "Gamma"},
@@ -154,6 +168,10 @@ TEST(TagClash, ChoiceAlternatives) {
     expect_accepted_without_check<DeriveChoice>({
         R"~(enum E { #[asn1(context_specific = "0")] Alpha(u8), #[asn1(context_specific = "1")] Beta(u8),
                       #[asn1(type = "UTF8String")] Gamma(String), #[asn1(context_specific = "12")] Delta(String) })~",
+        // One number in three classes, and numbers that share their low bits.
+        R"~(enum E { #[asn1(context_specific = "1")] Alpha(u8), #[asn1(application = "1")] Beta(u8),
+                      #[asn1(private = "1")] Gamma(u8), #[asn1(application = "33")] Delta(u8),
+                      #[asn1(application = "65")] Epsilon(u8) })~",
     });
 }
 
@@ -198,6 +216,24 @@ TEST(TagClash, SequenceComparesTypesWhenTheCrateBuilds) {
         EXPECT_TRUE(out[i + 10].is_close());
     }
     EXPECT_EQ(reported, (std::vector<std::string>{"beta", "gamma"}));
+}
+
+TEST(TagClash, WrittenTagsOfEveryClassInTheEmittedCheck) {
+    // Against a type's tags, a written tag is its class and number, the
+    // constructed bit cleared.
+    test::Derived<DeriveSequence> d(R"~(struct S {
+        #[asn1(application = "300", optional = "true")] alpha: Option<u8>,
+        #[asn1(private = "2", optional = "true")] beta: Option<u8>,
+        gamma: Foo,
+    })~");
+    ASSERT_TRUE(d.model) << d.model.error().message;
+    std::string check = tag_check(d.model->to_tokens());
+    EXPECT_NE(check.find("lettags=[::tavrin::TagSet::of(::tavrin::Tag::Application{constructed:false,"
+                         "number:::tavrin::TagNumber::new(300),}),"
+                         "::tavrin::TagSet::of(::tavrin::Tag::Private{constructed:false,number:::tavrin::TagNumber::N2,}),"
+                         "<::tavrin::DecodeTagsOf<Foo>>::TAGS];"),
+              std::string::npos)
+        << check;
 }
 
 TEST(TagClash, SequenceTypesThatCannotBeCompared) {

@@ -62,6 +62,32 @@ TEST(TagNumber, RejectsEverythingElse) {
     }
 }
 
+TEST(TagNumber, AnyThirtyTwoBitNumberForTheOtherClasses) {
+    struct Case {
+        const char* text;
+        std::uint32_t value;
+        const char* emitted;
+    };
+    const Case cases[] = {
+        {"0", 0, "::tavrin::TagNumber::N0"},
+        {"30", 30, "::tavrin::TagNumber::N30"},
+        {"31", 31, "::tavrin::TagNumber::new(31)"},
+        {"+0016384", 16384, "::tavrin::TagNumber::new(16384)"},
+        {"4294967295", 4294967295u, "::tavrin::TagNumber::new(4294967295)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parsed<TagNumber> n = TagNumber::from_str_any(c.text);
+        ASSERT_TRUE(n.ok());
+        EXPECT_EQ(n.value().value(), c.value);
+        EXPECT_TRUE(same_tokens(n.value().to_tokens(), c.emitted));
+    }
+    const char* rejected[] = {"", "+", "x", "-1", "4294967296", "0x10", " 5", "1_0", "99999999999999999999999"};
+    for (const char* text : rejected) {
+        EXPECT_FALSE(TagNumber::from_str_any(text).ok()) << '"' << text << '"';
+    }
+}
+
 TEST(TagNumber, ComparesByValue) {
     EXPECT_TRUE(TagNumber::from_str("7").value() == TagNumber::from_str("007").value());
     EXPECT_FALSE(TagNumber::from_str("7").value() == TagNumber::from_str("8").value());
@@ -100,6 +126,18 @@ TEST(Tag, ContextSpecificEmitsConstructedThenNumber) {
                             "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N2, }"));
     EXPECT_TRUE(same_tokens(Tag::ContextSpecific(false, TagNumber::from_str("30").value()).to_tokens(),
                             "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N30, }"));
+}
+
+TEST(Tag, EveryClassEmitsItsVariant) {
+    TagNumber n5 = TagNumber::from_str("5").value();
+    TagNumber large = TagNumber::from_str_any("128").value();
+    EXPECT_TRUE(same_tokens(Tag::OfClass(TagClass::Application, true, n5).to_tokens(),
+                            "::tavrin::Tag::Application { constructed: true, number: ::tavrin::TagNumber::N5, }"));
+    EXPECT_TRUE(same_tokens(Tag::OfClass(TagClass::Private, false, large).to_tokens(),
+                            "::tavrin::Tag::Private { constructed: false, number: ::tavrin::TagNumber::new(128), }"));
+    EXPECT_TRUE(same_tokens(Tag::OfClass(TagClass::ContextSpecific, false, n5).to_tokens(),
+                            test::compact(Tag::ContextSpecific(false, n5).to_tokens())));
+    EXPECT_TRUE(same_tokens(to_tokens(TagClass::Private), "::tavrin::Class::Private"));
 }
 
 TEST(Tag, UniversalIsTheTypeKeywordsTag) {

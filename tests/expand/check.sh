@@ -22,6 +22,7 @@ failed=0
 cases=(
     "sequence|sequence.rs"
     "choice|choice.rs"
+    "tags|tags.rs"
     "choice_one_item|choice.rs --item Contact"
     "enumerated|enumerated.rs"
     "nested_item_path|sequence.rs --item pkix::name::Attribute"

@@ -26,6 +26,7 @@
 //! | SET OF T | [`SetOf<T>`] (elements in DER order) |
 //! | ANY, or any element kept undecoded | [`AnyRef`] |
 //! | `[N] EXPLICIT T` | [`ContextSpecific<T>`] |
+//! | `[APPLICATION N] T`, `[PRIVATE N] IMPLICIT T`, ... at one use | [`Explicit<APPLICATION, N, T>`](Explicit), [`Implicit<PRIVATE, N, T>`](Implicit) |
 //! | `T OPTIONAL` | `Option<T>` |
 //! | SEQUENCE, CHOICE, ENUMERATED | your own types, with the derives |
 //!
@@ -39,6 +40,7 @@ mod integer;
 mod oid;
 mod sequence_of;
 mod strings;
+mod tagged;
 mod time;
 mod wide_strings;
 
@@ -51,6 +53,10 @@ pub use sequence_of::SetOf;
 pub use strings::{
     ByteStringContent, Ia5StringRef, NumericString, NumericStringRef, OctetString, OctetStringRef, PrintableStringRef,
     TeletexStringRef, Utf8StringRef, VideotexStringRef, VisibleString, VisibleStringRef,
+};
+pub use tagged::{
+    read_explicit, Explicit, ExplicitInner, Implicit, TaggedValue, TaggedValueRef, APPLICATION, CONTEXT_SPECIFIC, PRIVATE,
+    UNIVERSAL,
 };
 pub use time::{DateTime, GeneralizedTime, UtcTime};
 pub use wide_strings::{BmpString, BmpStringRef, UniversalString, UniversalStringRef};

@@ -6,6 +6,7 @@
 
 pub mod enumerated;
 pub mod choice;
+pub mod tags;
 pub mod value_ord;
 
 use std::time::SystemTime;

@@ -6,3 +6,4 @@ pub mod macros;
 pub mod names;
 pub mod owned;
 pub mod pkix;
+pub mod tags;

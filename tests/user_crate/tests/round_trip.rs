@@ -9,6 +9,7 @@ use tavrin_derive_user::generic::{Bounded, Either, Never, Wrap};
 use tavrin_derive_user::macros::{Named, Text};
 use tavrin_derive_user::names::{Locals, Pick, Record, Shadowing};
 use tavrin_derive_user::owned::{Contact, Label, Owned};
+use tavrin_derive_user::tags::{Ticket, Value};
 use tavrin_derive_user::pkix::{AlgorithmIdentifier, Extension, GeneralName, RsassaPssParams, TbsHead, Version};
 
 fn round_trip<'a, T: Decode<'a> + Encode + PartialEq + Debug>(value: &T, der: &'a [u8]) {
@@ -231,3 +232,29 @@ fn what_decodes_re_encodes_as_read() {
     // Enough of the changes decode for the check to mean something.
     assert!(decoded > 20, "{decoded}");
 }
+
+#[test]
+fn application_tags() {
+    let ip = OctetStringRef::new(&[10, 0, 0, 1]).unwrap();
+    let cases: [(Value<'_>, &[u8]); 5] = [
+        (Value::Integer(-1), &[0x02, 0x01, 0xff]),
+        (Value::IpAddress(ip), &[0x40, 0x04, 10, 0, 0, 1]),
+        (Value::Counter(u32::MAX), &[0x41, 0x05, 0x00, 0xff, 0xff, 0xff, 0xff]),
+        (Value::Ticks(tavrin::asn1::Implicit(100)), &[0x43, 0x01, 100]),
+        (Value::Vendor(1), &[0xdf, 0x87, 0x68, 0x01, 0x01]),
+    ];
+    for (value, der) in &cases {
+        round_trip(value, der);
+    }
+    // [APPLICATION 1] { SEQUENCE { [0] { INTEGER 5 }, [APPLICATION 20] "x", Counter 7 } }
+    let ticket = Ticket { tkt_vno: 5, extra: Some(OctetStringRef::new(b"x").unwrap()), value: Value::Counter(7) };
+    round_trip(
+        &ticket,
+        &[0x61, 0x0d, 0x30, 0x0b, 0xa0, 0x03, 0x02, 0x01, 0x05, 0x54, 0x01, b'x', 0x41, 0x01, 0x07],
+    );
+    assert_eq!(kind::<Ticket<'_>>(&[0x30, 0x05, 0xa0, 0x03, 0x02, 0x01, 0x05]), ErrorKind::TagUnexpected {
+        expected: Some(Tag::Application { constructed: true, number: TagNumber::N1 }),
+        actual: Tag::Sequence,
+    });
+}
+

@@ -4,7 +4,7 @@
 #![no_main]
 
 use tavrin::asn1::{
-    AnyRef, BitStringRef, ContextSpecific, DateTime, GeneralizedTime, Ia5StringRef, IntegerRef, Null,
+    AnyRef, BitStringRef, ContextSpecific, DateTime, Explicit, Implicit, APPLICATION, CONTEXT_SPECIFIC, GeneralizedTime, Ia5StringRef, IntegerRef, Null,
     ObjectIdentifier, OctetStringRef, PrintableStringRef, SetOf, TeletexStringRef, UtcTime, Utf8StringRef,
     VideotexStringRef,
 };
@@ -147,6 +147,39 @@ struct Forms<'a> {
     rest: Vec<AnyRef<'a>>,
 }
 
+/// Tags of the other classes and of multi-octet numbers, on fields, on
+/// alternatives and on the types themselves.
+#[derive(Sequence)]
+#[asn1(application = "1")]
+struct Ticket<'a> {
+    #[asn1(application = "0", optional = "true")]
+    explicit: Option<u8>,
+    #[asn1(private = "300", tag_mode = "IMPLICIT", optional = "true")]
+    implicit: Option<OctetStringRef<'a>>,
+    #[asn1(application = "2", tag_mode = "IMPLICIT", default = "not_critical")]
+    flag: bool,
+    op: Op<'a>,
+    bind: Option<Bind<'a>>,
+}
+
+#[derive(Sequence)]
+#[asn1(application = "0", tag_mode = "IMPLICIT")]
+struct Bind<'a> {
+    name: OctetStringRef<'a>,
+    #[asn1(context_specific = "0", constructed = "true", optional = "true")]
+    all: Option<Vec<Bind<'a>>>,
+}
+
+#[derive(Choice)]
+#[asn1(private = "5")]
+enum Op<'a> {
+    Bind(Bind<'a>),
+    #[asn1(application = "4294967295", tag_mode = "IMPLICIT")]
+    Large(u32),
+    Wrapped(Implicit<APPLICATION, 31, OctetStringRef<'a>>),
+    Other(Explicit<CONTEXT_SPECIFIC, 128, AnyRef<'a>>),
+}
+
 /// Decodes `der` as `T`; if that succeeds, the encoding must be `der` again.
 fn round_trip<'a, T: Decode<'a> + Encode>(der: &'a [u8]) {
     if let Ok(value) = T::from_der(der) {
@@ -159,7 +192,7 @@ fn round_trip<'a, T: Decode<'a> + Encode>(der: &'a [u8]) {
 
 fn one(data: &[u8]) {
     let Some((&which, der)) = data.split_first() else { return };
-    match which % 26 {
+    match which % 28 {
         0 => round_trip::<Certificate<'_>>(der),
         1 => round_trip::<TbsCertificate<'_>>(der),
         2 => round_trip::<Name<'_>>(der),
@@ -185,6 +218,8 @@ fn one(data: &[u8]) {
         22 => round_trip::<GeneralizedTime>(der),
         23 => round_trip::<Null>(der),
         24 => round_trip::<SetOf<AnyRef<'_>>>(der),
+        25 => round_trip::<Ticket<'_>>(der),
+        26 => round_trip::<Vec<Op<'_>>>(der),
         _ => round_trip::<Option<ContextSpecific<Vec<AnyRef<'_>>>>>(der),
     }
     // A text form of an OID that parses must print back the same way.
