@@ -316,6 +316,7 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// | `ObjectIdentifier`, `BitStringRef<'a>`, `Null` | OBJECT IDENTIFIER, BIT STRING, NULL |
 /// | `Vec<T>` | SEQUENCE OF T |
 /// | `SetOf<T>` | SET OF T |
+/// | `SetOfAsRead<T>` | SET OF T in any order, kept as read |
 /// | `Option<T>` | T OPTIONAL |
 /// | `AnyRef<'a>` | any element, kept undecoded (also behind an IMPLICIT tag) |
 /// | a type with one of these derives | its SEQUENCE, CHOICE or ENUMERATED |

@@ -53,7 +53,7 @@ pub use writer::Writer;
 mod tests {
     use crate::asn1::{
         AnyRef, BitStringRef, BmpString, BmpStringRef, ContextSpecific, GeneralizedTime, IntegerRef, NumericString,
-        NumericStringRef, ObjectIdentifier, OctetString, SetOf, UniversalString, UniversalStringRef, UtcTime, Utf8StringRef,
+        NumericStringRef, ObjectIdentifier, OctetString, SetOf, SetOfAsRead, UniversalString, UniversalStringRef, UtcTime, Utf8StringRef,
         VisibleString, VisibleStringRef,
     };
     use crate::{Decode, Encode};
@@ -108,6 +108,7 @@ mod tests {
             check::<AnyRef<'_>>(&der);
             check::<Vec<AnyRef<'_>>>(&der);
             check::<SetOf<AnyRef<'_>>>(&der);
+            check::<SetOfAsRead<AnyRef<'_>>>(&der);
             check::<Option<ContextSpecific<AnyRef<'_>>>>(&der);
         }
     }

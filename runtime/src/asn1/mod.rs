@@ -23,7 +23,7 @@
 //! | UTCTime | [`UtcTime`] |
 //! | GeneralizedTime | [`GeneralizedTime`] (fractions of a second kept) |
 //! | SEQUENCE OF T | `Vec<T>` |
-//! | SET OF T | [`SetOf<T>`] (elements in DER order) |
+//! | SET OF T | [`SetOf<T>`] (elements in DER order), [`SetOfAsRead<T>`] (any order, kept as read) |
 //! | ANY, or any element kept undecoded | [`AnyRef`] |
 //! | `[N] EXPLICIT T` | [`ContextSpecific<T>`] |
 //! | `T OPTIONAL` | `Option<T>` |
@@ -38,6 +38,7 @@ mod context_specific;
 mod integer;
 mod oid;
 mod sequence_of;
+mod set_of_as_read;
 mod strings;
 mod time;
 mod wide_strings;
@@ -48,6 +49,7 @@ pub use context_specific::{ContextSpecific, ContextSpecificRef, DecodeImplicit};
 pub use integer::{IntegerRef, Null};
 pub use oid::ObjectIdentifier;
 pub use sequence_of::SetOf;
+pub use set_of_as_read::SetOfAsRead;
 pub use strings::{
     ByteStringContent, Ia5StringRef, NumericString, NumericStringRef, OctetString, OctetStringRef, PrintableStringRef,
     TeletexStringRef, Utf8StringRef, VideotexStringRef, VisibleString, VisibleStringRef,

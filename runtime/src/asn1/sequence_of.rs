@@ -40,7 +40,7 @@ fn count_elements(mut bytes: &[u8]) -> usize {
 /// Decodes elements until the container ends. Every element consumes input;
 /// one that does not (an absent `Option`) ends decoding with an error rather
 /// than looping.
-fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Header) -> Result<Vec<T>> {
+pub(super) fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Header) -> Result<Vec<T>> {
     reader.read_nested(header.length, |reader| {
         let mut elements = Vec::with_capacity(count_elements(reader.remaining()));
         while !reader.is_finished() {
@@ -54,11 +54,11 @@ fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Hea
     })
 }
 
-fn elements_len<T: Encode>(elements: &[T]) -> Result<Length> {
+pub(super) fn elements_len<T: Encode>(elements: &[T]) -> Result<Length> {
     elements.iter().try_fold(Length::ZERO, |acc, element| acc + element.encoded_len()?)
 }
 
-fn encode_elements<T: Encode>(elements: &[T], writer: &mut impl Writer) -> Result<()> {
+pub(super) fn encode_elements<T: Encode>(elements: &[T], writer: &mut impl Writer) -> Result<()> {
     elements.iter().try_for_each(|element| element.encode(writer))
 }
 
