@@ -33,6 +33,7 @@
 #![forbid(unsafe_code)]
 
 pub mod asn1;
+pub mod pem;
 mod error;
 mod length;
 mod reader;
@@ -43,6 +44,7 @@ mod writer;
 
 pub use error::{Error, ErrorKind, Result};
 pub use length::Length;
+pub use pem::{DecodePem, EncodePem, PemLabel};
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
 pub use tag::{Class, Tag, TagMode, TagNumber};
 pub use tag_set::{DecodeTags, DecodeTagsFallback, DecodeTagsOf, TagClashMessage, TagSet};
