@@ -55,7 +55,7 @@ pub use writer::Writer;
 mod tests {
     use crate::asn1::{
         AnyRef, BitStringRef, BmpString, BmpStringRef, ContextSpecific, GeneralizedTime, IntegerRef, NumericString,
-        NumericStringRef, ObjectIdentifier, OctetString, SetOf, SetOfAsRead, UniversalString, UniversalStringRef, UtcTime, Utf8StringRef,
+        NumericStringRef, ObjectIdentifier, OctetString, SetOf, SetOfAsRead, UniversalString, UniversalStringRef, Unsigned, UnsignedRef, UtcTime, Utf8StringRef,
         VisibleString, VisibleStringRef,
     };
     use crate::{Decode, Encode};
@@ -93,6 +93,8 @@ mod tests {
             check::<i32>(&der);
             check::<u64>(&der);
             check::<IntegerRef<'_>>(&der);
+            check::<UnsignedRef<'_>>(&der);
+            check::<Unsigned>(&der);
             check::<BitStringRef<'_>>(&der);
             check::<ObjectIdentifier>(&der);
             check::<Utf8StringRef<'_>>(&der);
