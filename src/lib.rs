@@ -319,6 +319,7 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// | `SetOf<T>` | SET OF T |
 /// | `SetOfAsRead<T>` | SET OF T in any order, kept as read |
 /// | `Option<T>` | T OPTIONAL |
+/// | `Box<T>` | T (for recursive types: a SEQUENCE, a CHOICE, or a runtime type) |
 /// | `AnyRef<'a>` | any element, kept undecoded (also behind an IMPLICIT tag) |
 /// | a type with one of these derives | its SEQUENCE, CHOICE or ENUMERATED |
 ///

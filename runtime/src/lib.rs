@@ -10,8 +10,8 @@
 //! nest deeper than [`MAX_DEPTH`].
 //!
 //! The traits compose so that derived SEQUENCE, CHOICE and ENUMERATED types
-//! work as fields of each other, in `Vec`, [`asn1::SetOf`], `Option` and
-//! context-specific tags:
+//! work as fields of each other, in `Vec`, [`asn1::SetOf`], `Option`, `Box`
+//! and context-specific tags:
 //!
 //! - a type with [`DecodeValue`] and [`FixedTag`] is [`Decode`] (the tag is
 //!   checked) and a [`Choice`] of one tag, so `Option<T>` decodes it;
@@ -33,6 +33,7 @@
 #![forbid(unsafe_code)]
 
 pub mod asn1;
+mod boxed;
 pub mod pem;
 mod error;
 mod length;

@@ -105,6 +105,10 @@ macro_rules! impl_integer {
                 const TAG: Tag = Tag::Integer;
             }
 
+            impl FixedTag for Box<$ty> {
+                const TAG: Tag = Tag::Integer;
+            }
+
             /// Numeric order.
             impl crate::ValueOrd for $ty {
                 fn value_cmp(&self, other: &Self) -> Result<Ordering> {

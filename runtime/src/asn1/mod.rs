@@ -28,6 +28,7 @@
 //! | ANY, or any element kept undecoded | [`AnyRef`] |
 //! | `[N] EXPLICIT T` | [`ContextSpecific<T>`] |
 //! | `T OPTIONAL` | `Option<T>` |
+//! | T, boxed (a recursive type) | `Box<T>`: a SEQUENCE, a derived CHOICE or a runtime type |
 //! | SEQUENCE, CHOICE, ENUMERATED | your own types, with the derives |
 //!
 //! `Vec<u8>` is therefore SEQUENCE OF INTEGER, not OCTET STRING: use

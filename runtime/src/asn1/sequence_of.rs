@@ -87,6 +87,10 @@ impl<T> FixedTag for &Vec<T> {
     const TAG: Tag = Tag::Sequence;
 }
 
+impl<T> FixedTag for Box<Vec<T>> {
+    const TAG: Tag = Tag::Sequence;
+}
+
 impl<T: Encode> ValueOrd for Vec<T> {
     fn value_cmp(&self, other: &Self) -> Result<Ordering> {
         value_cmp_by_encoding(self, other)
@@ -261,6 +265,10 @@ impl<T> FixedTag for SetOf<T> {
 }
 
 impl<T> FixedTag for &SetOf<T> {
+    const TAG: Tag = Tag::Set;
+}
+
+impl<T> FixedTag for Box<SetOf<T>> {
     const TAG: Tag = Tag::Set;
 }
 

@@ -123,6 +123,10 @@ impl<T> FixedTag for &SetOfAsRead<T> {
     const TAG: Tag = Tag::Set;
 }
 
+impl<T> FixedTag for Box<SetOfAsRead<T>> {
+    const TAG: Tag = Tag::Set;
+}
+
 impl<T: Encode> ValueOrd for SetOfAsRead<T> {
     fn value_cmp(&self, other: &Self) -> Result<Ordering> {
         value_cmp_by_encoding(self, other)
