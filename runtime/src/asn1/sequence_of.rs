@@ -216,9 +216,7 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
             let first = reader.decode::<T>()?;
             if reader.is_finished() {
                 // One element (whatever it consumed, the container is done).
-                let mut elements = Vec::with_capacity(1);
-                elements.push(first);
-                return Ok(SetOf { elements });
+                return Ok(SetOf { elements: vec![first] });
             }
             let mut previous = consumed(before, reader.remaining());
             if previous.is_empty() {
