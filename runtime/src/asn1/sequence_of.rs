@@ -213,17 +213,23 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
             }
             // The input bytes of each element are its DER encoding.
             let mut before = reader.remaining();
-            let first = reader.decode::<T>()?;
-            if reader.is_finished() {
+            // The first element is taken out of its result only once the
+            // vector is allocated: copied straight after the decoder wrote
+            // it, its parts would be read back before the stores that wrote
+            // them are done (a store-forwarding stall).
+            let first = reader.decode::<T>();
+            let single = first.is_ok() && reader.is_finished();
+            let capacity = if single { 1 } else { 1 + count_elements(reader.remaining()) };
+            let mut elements = Vec::with_capacity(capacity);
+            elements.push(first?);
+            if single {
                 // One element (whatever it consumed, the container is done).
-                return Ok(SetOf { elements: vec![first] });
+                return Ok(SetOf { elements });
             }
             let mut previous = consumed(before, reader.remaining());
             if previous.is_empty() {
                 return Err(reader.error(ErrorKind::Value { tag: header.tag }));
             }
-            let mut elements = Vec::with_capacity(1 + count_elements(reader.remaining()));
-            elements.push(first);
             while !reader.is_finished() {
                 let position = reader.position();
                 before = reader.remaining();
