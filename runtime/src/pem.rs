@@ -627,6 +627,39 @@ mod tests {
         assert_eq!(blocks("").count() + blocks("no blocks\nhere").count(), 0);
     }
 
+    /// Texts made of the pieces PEM is made of, in any order: reading never
+    /// panics, and what it reads writes back to a text that reads the same.
+    #[test]
+    fn arbitrary_texts_read_or_fail() {
+        let pieces = [
+            "-----BEGIN X-----\n", "-----END X-----\n", "-----BEGIN X-----\r\n", "-----END X-----", "-----BEGIN Y-----\n",
+            "TWFu\n", "TWFu", "TQ==\n", "TWE=\r\n", "text\n", "-----END ", "-----BEGIN ", "=", "\n", "\r", " ", ":", "é",
+            "-----", "A",
+        ];
+        let mut state = 0x2545_F491_4F6C_DD1Du64;
+        let mut next = move || {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            state
+        };
+        let (mut read, mut failed) = (0, 0);
+        for _ in 0..20_000 {
+            let mut text = String::new();
+            for _ in 0..next() % 12 {
+                text.push_str(pieces[(next() % pieces.len() as u64) as usize]);
+            }
+            failed += blocks(&text).filter(Result::is_err).count();
+            for block in blocks(&text).flatten().chain(decode(&text)) {
+                let again = encode(block.label(), block.der()).unwrap();
+                assert_eq!(decode(&again).unwrap().der(), block.der(), "{text:?}");
+                read += 1;
+            }
+        }
+        // Both kinds of outcome came up.
+        assert!(read > 100 && failed > 100, "{read} read, {failed} failed");
+    }
+
     #[test]
     fn encoding_writes_64_columns_and_reads_back() {
         for len in [0usize, 1, 2, 3, 47, 48, 49, 96, 1000] {
