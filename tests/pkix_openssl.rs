@@ -250,7 +250,15 @@ fn pem_reads_to_the_der_openssl_writes_and_writes_what_it_writes() {
     make_fixtures(&dir.0);
     let read = |name: &str| std::fs::read(dir.0.join(name)).unwrap();
     let text = |name: &str| std::fs::read_to_string(dir.0.join(name)).unwrap();
-    let pairs = [("ec.pem", "ec.der"), ("request.pem", "request.der"), ("crl.pem", "crl.der"), ("ed25519.key", "ed25519-key.der")];
+    // What `openssl x509 -outform PEM` writes of a DER certificate, too.
+    openssl(&dir.0, &["x509", "-inform", "DER", "-in", "ec.der", "-outform", "PEM", "-out", "ec-again.pem"]);
+    let pairs = [
+        ("ec.pem", "ec.der"),
+        ("ec-again.pem", "ec.der"),
+        ("request.pem", "request.der"),
+        ("crl.pem", "crl.der"),
+        ("ed25519.key", "ed25519-key.der"),
+    ];
     for (pem_file, der_file) in pairs {
         let pem_text = text(pem_file);
         let block = pem::decode(&pem_text).unwrap();

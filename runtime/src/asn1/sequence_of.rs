@@ -99,7 +99,9 @@ impl<T: Encode> ValueOrd for Vec<T> {
 
 /// SET OF, its elements kept in ascending order of their DER encodings
 /// (X.690 11.6), as DER writes them. Decoding rejects elements out of order
-/// ([`ErrorKind::SetOrdering`]); equal elements may repeat.
+/// ([`ErrorKind::SetOrdering`]); equal elements may repeat. Where writers
+/// leave a SET OF in another order and the bytes must survive a round trip
+/// (the certificates of a CMS SignedData), use [`super::SetOfAsRead`].
 ///
 /// The elements are kept in a vector (not one of them inline), so that a
 /// SET OF can hold any element type, also one that holds the set itself
