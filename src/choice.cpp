@@ -182,7 +182,8 @@ TokenStream DeriveChoice::to_tokens() const {
     if (own_tag) taken.insert("header");
     if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
     if (own_tag && header_called) rename_written(out, "header", fresh_name("header", taken), decode);
-    if (user.count("R") != 0) rename_written(out, "R", fresh_name("R", taken), decode);
+    const std::string reader_type = user.count("R") != 0 ? fresh_name("R", taken) : std::string("R");
+    if (reader_type != "R") rename_written(out, "R", reader_type, decode);
     if (own_tag) {
         quote_into(out,
                    "#[automatically_derived]"
@@ -249,6 +250,39 @@ TokenStream DeriveChoice::to_tokens() const {
                     {"ident", ident},
                     Hole::lazy("tag_set", tag_set)});
     }
+    std::size_t boxed = out.size();
+    // `Box<Self>` stands where the enum does (a recursive CHOICE holds
+    // itself boxed): the runtime cannot give a box these traits for every
+    // type beside its implementations for fixed-tag types, so they are here.
+    quote_into(out,
+               "#[automatically_derived]"
+               "impl$lifetime_generics @Choice<$lifetime> for ::std::boxed::Box<$ident$type_generics> $where_clause {"
+               "    fn can_decode(tag: @Tag) -> bool {"
+               "        <$ident$type_generics as @Choice<$lifetime>>::can_decode(tag)"
+               "    }"
+               "}"
+               "#[automatically_derived]"
+               "impl$lifetime_generics @Decode<$lifetime> for ::std::boxed::Box<$ident$type_generics> $where_clause {"
+               "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
+               "        <$ident$type_generics as @Decode<$lifetime>>::decode(reader).map(::std::boxed::Box::new)"
+               "    }"
+               "}"
+               "#[automatically_derived]"
+               "impl$impl_generics @Tagged for ::std::boxed::Box<$ident$type_generics> $where_clause {"
+               "    fn tag(&self) -> @Tag {"
+               "        @Tagged::tag(&**self)"
+               "    }"
+               "}"_tpl,
+               holes);
+    if (!tag_clash.generic) {
+        quote_into(out,
+                   "#[automatically_derived]"
+                   "impl$impl_generics @DecodeTags for ::std::boxed::Box<$ident$type_generics> $where_clause {"
+                   "    const TAGS: @TagSet = <$ident$type_generics as @DecodeTags>::TAGS;"
+                   "}"_tpl,
+                   holes);
+    }
+    if (reader_type != "R") rename_written(out, "R", reader_type, boxed);
     tag_clash.into(out);
     return out;
 }

@@ -403,6 +403,7 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// |---|---|
 /// | `bool` | BOOLEAN |
 /// | `u8` to `u128`, `i8` to `i128`, `IntegerRef<'a>` | INTEGER |
+/// | `UnsignedRef<'a>`, `Unsigned` | INTEGER, non-negative, of any size (the magnitude) |
 /// | `&'a [u8]`, `OctetStringRef<'a>`, `OctetString` | OCTET STRING |
 /// | `&'a str`, `String`, `Utf8StringRef<'a>` | UTF8String |
 /// | `PrintableStringRef<'a>`, `Ia5StringRef<'a>`, `VisibleString`, `NumericString`, `BmpString`, `UniversalString` (and their `…Ref<'a>` forms), ... | the string type of that name |
@@ -410,7 +411,9 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// | `ObjectIdentifier`, `BitStringRef<'a>`, `Null` | OBJECT IDENTIFIER, BIT STRING, NULL |
 /// | `Vec<T>` | SEQUENCE OF T |
 /// | `SetOf<T>` | SET OF T |
+/// | `SetOfAsRead<T>` | SET OF T in any order, kept as read |
 /// | `Option<T>` | T OPTIONAL |
+/// | `Box<T>` | T (for recursive types: a SEQUENCE, a CHOICE, or a runtime type) |
 /// | `AnyRef<'a>` | any element, kept undecoded (also behind an IMPLICIT tag) |
 /// | `Explicit<CLASS, N, T>`, `Implicit<CLASS, N, T>` | T under a tag of any class, for a type tagged at one use only |
 /// | a type with one of these derives | its SEQUENCE, CHOICE or ENUMERATED |

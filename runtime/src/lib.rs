@@ -10,8 +10,8 @@
 //! nest deeper than [`MAX_DEPTH`].
 //!
 //! The traits compose so that derived SEQUENCE, CHOICE and ENUMERATED types
-//! work as fields of each other, in `Vec`, [`asn1::SetOf`], `Option` and
-//! under tags of any class:
+//! work as fields of each other, in `Vec`, [`asn1::SetOf`], `Option`, `Box`
+//! and under tags of any class:
 //!
 //! - a type with [`DecodeValue`] and [`FixedTag`] is [`Decode`] (the tag is
 //!   checked) and a [`Choice`] of one tag, so `Option<T>` decodes it;
@@ -33,6 +33,8 @@
 #![forbid(unsafe_code)]
 
 pub mod asn1;
+mod boxed;
+pub mod pem;
 mod error;
 mod length;
 mod reader;
@@ -43,6 +45,7 @@ mod writer;
 
 pub use error::{Error, ErrorKind, Result};
 pub use length::Length;
+pub use pem::{DecodePem, EncodePem, PemLabel};
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
 pub use tag::{Class, Tag, TagMode, TagNumber};
 pub use tag_set::{DecodeTags, DecodeTagsFallback, DecodeTagsOf, TagClashMessage, TagSet};
@@ -53,7 +56,7 @@ pub use writer::Writer;
 mod tests {
     use crate::asn1::{
         AnyRef, BitStringRef, BmpString, BmpStringRef, ContextSpecific, GeneralizedTime, IntegerRef, NumericString,
-        NumericStringRef, ObjectIdentifier, OctetString, SetOf, UniversalString, UniversalStringRef, UtcTime, Utf8StringRef,
+        NumericStringRef, ObjectIdentifier, OctetString, SetOf, SetOfAsRead, UniversalString, UniversalStringRef, Unsigned, UnsignedRef, UtcTime, Utf8StringRef,
         VisibleString, VisibleStringRef,
     };
     use crate::{Decode, Encode};
@@ -91,6 +94,8 @@ mod tests {
             check::<i32>(&der);
             check::<u64>(&der);
             check::<IntegerRef<'_>>(&der);
+            check::<UnsignedRef<'_>>(&der);
+            check::<Unsigned>(&der);
             check::<BitStringRef<'_>>(&der);
             check::<ObjectIdentifier>(&der);
             check::<Utf8StringRef<'_>>(&der);
@@ -108,6 +113,7 @@ mod tests {
             check::<AnyRef<'_>>(&der);
             check::<Vec<AnyRef<'_>>>(&der);
             check::<SetOf<AnyRef<'_>>>(&der);
+            check::<SetOfAsRead<AnyRef<'_>>>(&der);
             check::<Option<ContextSpecific<AnyRef<'_>>>>(&der);
         }
     }

@@ -5,7 +5,7 @@ use crate::{Decode, Error, ErrorKind, Length, Result, Tag, Writer};
 /// The deepest nesting of constructed elements a [`SliceReader`] accepts.
 /// Decoding never recurses except through [`Reader::read_nested`], so this
 /// bounds the stack that any input can make a decoder use.
-pub const MAX_DEPTH: usize = 64;
+pub const MAX_DEPTH: usize = 128;
 
 /// The tag and length octets of an element.
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]

@@ -253,8 +253,9 @@ pub(crate) fn value_cmp_by_encoding<T: EncodeValue + ?Sized>(a: &T, b: &T) -> Re
     Ok(content(a)?.cmp(&content(b)?))
 }
 
-/// Implements `FixedTag` for a type and for one and two levels of reference
-/// to it (so that `Some(&field)` encodes, also for fields that are references).
+/// Implements `FixedTag` for a type, for one and two levels of reference to
+/// it (so that `Some(&field)` encodes, also for fields that are references),
+/// and for its box.
 macro_rules! impl_fixed_tag {
     ($tag:expr => $($ty:ty),+ $(,)?) => {
         $(
@@ -265,6 +266,9 @@ macro_rules! impl_fixed_tag {
                 const TAG: $crate::Tag = $tag;
             }
             impl $crate::FixedTag for &&$ty {
+                const TAG: $crate::Tag = $tag;
+            }
+            impl $crate::FixedTag for Box<$ty> {
                 const TAG: $crate::Tag = $tag;
             }
         )+

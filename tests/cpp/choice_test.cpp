@@ -74,6 +74,33 @@ std::string decode_tags(const std::string& type_lifetime, const std::string& ide
     return decode_tags(Headers{"", "", own, own, ""}, ident, tags);
 }
 
+// The implementations for `Box<Self>`, after the enum's own: they hand
+// over to the enum's (its tags as a constant too, unless it is generic).
+std::string boxed(const Headers& h, const std::string& ident, bool generic) {
+    const std::string self = ident + h.type_generics;
+    const std::string type = "::std::boxed::Box<" + self + "> " + h.where_clause;
+    std::string out =
+        " #[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Choice<" + h.lifetime + "> for " + type +
+        " { fn can_decode(tag: ::tavrin::Tag) -> bool { <" + self + " as ::tavrin::Choice<" + h.lifetime +
+        ">>::can_decode(tag) } }"
+        " #[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Decode<" + h.lifetime + "> for " + type +
+        " { fn decode<R: ::tavrin::Reader<" + h.lifetime + ">>(reader: &mut R) -> ::tavrin::Result<Self> { <" + self +
+        " as ::tavrin::Decode<" + h.lifetime + ">>::decode(reader).map(::std::boxed::Box::new) } }"
+        " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::Tagged for " + type +
+        " { fn tag(&self) -> ::tavrin::Tag { ::tavrin::Tagged::tag(&**self) } }";
+    if (!generic) {
+        out += " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::DecodeTags for " + type +
+               " { const TAGS: ::tavrin::TagSet = <" + self + " as ::tavrin::DecodeTags>::TAGS; }";
+    }
+    return out;
+}
+
+// The same for an enum with no parameter or one lifetime.
+std::string boxed(const std::string& lifetime, const std::string& type_lifetime, const std::string& ident) {
+    const std::string own = "<" + type_lifetime + ">";
+    return boxed(Headers{"<" + lifetime + ">", lifetime, own, own, ""}, ident, false);
+}
+
 // ---- the derive --------------------------------------------------------
 
 TEST(DeriveChoice, TimeOfUniversalAlternatives) {
@@ -93,7 +120,8 @@ TEST(DeriveChoice, TimeOfUniversalAlternatives) {
               "Self::UtcTime(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.value_len(),"
               "Self::GeneralTime(variant) => ::tavrin::asn1::GeneralizedTime::try_from(variant)?.value_len(),",
               "Self::UtcTime(_) => ::tavrin::Tag::UtcTime, Self::GeneralTime(_) => ::tavrin::Tag::GeneralizedTime,") +
-            decode_tags("", "Time", {"::tavrin::Tag::UtcTime", "::tavrin::Tag::GeneralizedTime"})));
+            decode_tags("", "Time", {"::tavrin::Tag::UtcTime", "::tavrin::Tag::GeneralizedTime"}) +
+            boxed("'__tavrin_lifetime", "", "Time")));
 }
 
 TEST(DeriveChoice, GenericHeaders) {
@@ -131,7 +159,8 @@ TEST(DeriveChoice, GenericHeaders) {
                   "<u8 as ::tavrin::FixedTag>::TAG => Ok(Self::A(reader.decode()?)),",
                   "Self::A(variant) => variant.encode_value(encoder),", "Self::A(variant) => variant.value_len(),",
                   "Self::A(_) => <u8 as ::tavrin::FixedTag>::TAG,") +
-                (c.generic ? "" : decode_tags(c.headers, "E", {"<u8 as ::tavrin::FixedTag>::TAG"}))));
+                (c.generic ? "" : decode_tags(c.headers, "E", {"<u8 as ::tavrin::FixedTag>::TAG"})) +
+                boxed(c.headers, "E", c.generic)));
     }
 }
 
@@ -153,7 +182,7 @@ TEST(DeriveChoice, NoVariantsDecodeNothing) {
         " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match *self { } } }"
         " #[automatically_derived] impl<> ::tavrin::Tagged for Never<>"
         " { fn tag(&self) -> ::tavrin::Tag { match *self { } } }" +
-            decode_tags("", "Never", {})));
+            decode_tags("", "Never", {}) + boxed("'__tavrin_lifetime", "", "Never")));
 }
 
 // A tag that depends on the enum's type or const parameters cannot be a
@@ -178,13 +207,14 @@ TEST(DeriveChoice, WrittenNamesStepAsideForTheEnums) {
     struct Case {
         const char* decl;
         const char* present;  // compact text
+        const char* absent;   // nowhere, the decoder of `Box<E>` included
     };
     const Case cases[] = {
-        {R"~(enum E<R> { #[asn1(context_specific = "0")] A(R) })~", "fndecode<R_:::tavrin::Reader<"},
-        {"enum E { A(R) }", "fndecode<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR_)"},
+        {R"~(enum E<R> { #[asn1(context_specific = "0")] A(R) })~", "fndecode<R_:::tavrin::Reader<", "fndecode<R:"},
+        {"enum E { A(R) }", "fndecode<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR_)", "fndecode<R:"},
         {R"~(enum E { #[asn1(default = "reader")] A(u8) })~",
-         "(reader_:&mutR)->::tavrin::Result<Self>{usetavrin::Readeras_;matchreader_.peek_tag()?"},
-        {"enum E { A(u8) }", "fndecode<R:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR)"},
+         "(reader_:&mutR)->::tavrin::Result<Self>{usetavrin::Readeras_;matchreader_.peek_tag()?", "fndecode<R_"},
+        {"enum E { A(u8) }", "fndecode<R:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR)", "fndecode<R_"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decl);
@@ -192,6 +222,7 @@ TEST(DeriveChoice, WrittenNamesStepAsideForTheEnums) {
         ASSERT_TRUE(d.model) << d.model.error().message;
         std::string text = compact(d.model->to_tokens());
         EXPECT_NE(text.find(c.present), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
     }
 }
 

@@ -8,6 +8,7 @@
 //! |---|---|
 //! | BOOLEAN | `bool` |
 //! | INTEGER | `u8` to `u128`, `i8` to `i128` (minimal two's complement), [`IntegerRef`] (any size) |
+//! | INTEGER, non-negative | [`UnsignedRef`], [`Unsigned`] (owned): any size, the magnitude without DER's sign octet |
 //! | NULL | [`Null`] |
 //! | OBJECT IDENTIFIER | [`ObjectIdentifier`] |
 //! | BIT STRING | [`BitStringRef`] |
@@ -23,11 +24,12 @@
 //! | UTCTime | [`UtcTime`] |
 //! | GeneralizedTime | [`GeneralizedTime`] (fractions of a second kept) |
 //! | SEQUENCE OF T | `Vec<T>` |
-//! | SET OF T | [`SetOf<T>`] (elements in DER order) |
+//! | SET OF T | [`SetOf<T>`] (elements in DER order), [`SetOfAsRead<T>`] (any order, kept as read) |
 //! | ANY, or any element kept undecoded | [`AnyRef`] |
 //! | `[N] EXPLICIT T` | [`ContextSpecific<T>`] |
 //! | `[APPLICATION N] T`, `[PRIVATE N] IMPLICIT T`, ... at one use | [`Explicit<APPLICATION, N, T>`](Explicit), [`Implicit<PRIVATE, N, T>`](Implicit) |
 //! | `T OPTIONAL` | `Option<T>` |
+//! | T, boxed (a recursive type) | `Box<T>`: a SEQUENCE, a derived CHOICE or a runtime type |
 //! | SEQUENCE, CHOICE, ENUMERATED | your own types, with the derives |
 //!
 //! `Vec<u8>` is therefore SEQUENCE OF INTEGER, not OCTET STRING: use
@@ -39,9 +41,11 @@ mod context_specific;
 mod integer;
 mod oid;
 mod sequence_of;
+mod set_of_as_read;
 mod strings;
 mod tagged;
 mod time;
+mod unsigned;
 mod wide_strings;
 
 pub use any::AnyRef;
@@ -50,6 +54,7 @@ pub use context_specific::{ContextSpecific, ContextSpecificRef, DecodeImplicit};
 pub use integer::{IntegerRef, Null};
 pub use oid::ObjectIdentifier;
 pub use sequence_of::SetOf;
+pub use set_of_as_read::SetOfAsRead;
 pub use strings::{
     ByteStringContent, Ia5StringRef, NumericString, NumericStringRef, OctetString, OctetStringRef, PrintableStringRef,
     TeletexStringRef, Utf8StringRef, VideotexStringRef, VisibleString, VisibleStringRef,
@@ -59,4 +64,5 @@ pub use tagged::{
     UNIVERSAL,
 };
 pub use time::{DateTime, GeneralizedTime, UtcTime};
+pub use unsigned::{Unsigned, UnsignedRef};
 pub use wide_strings::{BmpString, BmpStringRef, UniversalString, UniversalStringRef};

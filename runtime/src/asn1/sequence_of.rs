@@ -40,7 +40,7 @@ fn count_elements(mut bytes: &[u8]) -> usize {
 /// Decodes elements until the container ends. Every element consumes input;
 /// one that does not (an absent `Option`) ends decoding with an error rather
 /// than looping.
-fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Header) -> Result<Vec<T>> {
+pub(super) fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Header) -> Result<Vec<T>> {
     reader.read_nested(header.length, |reader| {
         let mut elements = Vec::with_capacity(count_elements(reader.remaining()));
         while !reader.is_finished() {
@@ -54,11 +54,11 @@ fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Hea
     })
 }
 
-fn elements_len<T: Encode>(elements: &[T]) -> Result<Length> {
+pub(super) fn elements_len<T: Encode>(elements: &[T]) -> Result<Length> {
     elements.iter().try_fold(Length::ZERO, |acc, element| acc + element.encoded_len()?)
 }
 
-fn encode_elements<T: Encode>(elements: &[T], writer: &mut impl Writer) -> Result<()> {
+pub(super) fn encode_elements<T: Encode>(elements: &[T], writer: &mut impl Writer) -> Result<()> {
     elements.iter().try_for_each(|element| element.encode(writer))
 }
 
@@ -87,6 +87,10 @@ impl<T> FixedTag for &Vec<T> {
     const TAG: Tag = Tag::Sequence;
 }
 
+impl<T> FixedTag for Box<Vec<T>> {
+    const TAG: Tag = Tag::Sequence;
+}
+
 impl<T: Encode> ValueOrd for Vec<T> {
     fn value_cmp(&self, other: &Self) -> Result<Ordering> {
         value_cmp_by_encoding(self, other)
@@ -95,43 +99,16 @@ impl<T: Encode> ValueOrd for Vec<T> {
 
 /// SET OF, its elements kept in ascending order of their DER encodings
 /// (X.690 11.6), as DER writes them. Decoding rejects elements out of order
-/// ([`ErrorKind::SetOrdering`]); equal elements may repeat.
+/// ([`ErrorKind::SetOrdering`]); equal elements may repeat. Where writers
+/// leave a SET OF in another order and the bytes must survive a round trip
+/// (the certificates of a CMS SignedData), use [`super::SetOfAsRead`].
+///
+/// The elements are kept in a vector (not one of them inline), so that a
+/// SET OF can hold any element type, also one that holds the set itself
+/// (a recursive CHOICE).
 #[derive(Clone)]
 pub struct SetOf<T> {
-    elements: Elements<T>,
-}
-
-/// The elements of a SET OF: a single one inline, which is what most sets
-/// hold (the attributes of a name's RDN) and needs no allocation, or any
-/// other number in a vector (never exactly one there).
-#[derive(Clone)]
-#[repr(C)]
-enum Elements<T> {
-    One(T),
-    Many(Vec<T>),
-}
-
-impl<T> Elements<T> {
-    fn from_vec(mut elements: Vec<T>) -> Self {
-        match elements.len() {
-            1 => elements.pop().map_or(Elements::Many(Vec::new()), Elements::One),
-            _ => Elements::Many(elements),
-        }
-    }
-
-    fn as_slice(&self) -> &[T] {
-        match self {
-            Elements::One(element) => core::slice::from_ref(element),
-            Elements::Many(elements) => elements,
-        }
-    }
-
-    fn into_vec(self) -> Vec<T> {
-        match self {
-            Elements::One(element) => vec![element],
-            Elements::Many(elements) => elements,
-        }
-    }
+    elements: Vec<T>,
 }
 
 impl<T: Encode> SetOf<T> {
@@ -142,7 +119,7 @@ impl<T: Encode> SetOf<T> {
             .map(|element| Ok((element.to_der()?, element)))
             .collect::<Result<Vec<_>>>()?;
         keyed.sort_by(|a, b| a.0.cmp(&b.0));
-        Ok(SetOf { elements: Elements::from_vec(keyed.into_iter().map(|(_, element)| element).collect()) })
+        Ok(SetOf { elements: keyed.into_iter().map(|(_, element)| element).collect() })
     }
 
     /// Adds `element` at its place in DER order.
@@ -155,9 +132,7 @@ impl<T: Encode> SetOf<T> {
                 break;
             }
         }
-        let mut elements = core::mem::replace(&mut self.elements, Elements::Many(Vec::new())).into_vec();
-        elements.insert(index, element);
-        self.elements = Elements::from_vec(elements);
+        self.elements.insert(index, element);
         Ok(())
     }
 }
@@ -165,7 +140,7 @@ impl<T: Encode> SetOf<T> {
 impl<T> SetOf<T> {
     /// The elements, in DER order.
     pub fn as_slice(&self) -> &[T] {
-        self.elements.as_slice()
+        &self.elements
     }
 
     /// The elements, in DER order.
@@ -185,7 +160,7 @@ impl<T> SetOf<T> {
 
     /// The elements, in DER order.
     pub fn into_vec(self) -> Vec<T> {
-        self.elements.into_vec()
+        self.elements
     }
 }
 
@@ -211,7 +186,7 @@ impl<T: Hash> Hash for SetOf<T> {
 
 impl<T> Default for SetOf<T> {
     fn default() -> Self {
-        SetOf { elements: Elements::Many(Vec::new()) }
+        SetOf { elements: Vec::new() }
     }
 }
 
@@ -236,21 +211,27 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
     fn decode_value<R: Reader<'a>>(reader: &mut R, header: Header) -> Result<Self> {
         reader.read_nested(header.length, |reader| {
             if reader.is_finished() {
-                return Ok(SetOf { elements: Elements::Many(Vec::new()) });
+                return Ok(SetOf { elements: Vec::new() });
             }
             // The input bytes of each element are its DER encoding.
             let mut before = reader.remaining();
-            let first = reader.decode::<T>()?;
-            if reader.is_finished() {
+            // The first element is taken out of its result only once the
+            // vector is allocated: copied straight after the decoder wrote
+            // it, its parts would be read back before the stores that wrote
+            // them are done (a store-forwarding stall).
+            let first = reader.decode::<T>();
+            let single = first.is_ok() && reader.is_finished();
+            let capacity = if single { 1 } else { 1 + count_elements(reader.remaining()) };
+            let mut elements = Vec::with_capacity(capacity);
+            elements.push(first?);
+            if single {
                 // One element (whatever it consumed, the container is done).
-                return Ok(SetOf { elements: Elements::One(first) });
+                return Ok(SetOf { elements });
             }
             let mut previous = consumed(before, reader.remaining());
             if previous.is_empty() {
                 return Err(reader.error(ErrorKind::Value { tag: header.tag }));
             }
-            let mut elements = Vec::with_capacity(1 + count_elements(reader.remaining()));
-            elements.push(first);
             while !reader.is_finished() {
                 let position = reader.position();
                 before = reader.remaining();
@@ -264,7 +245,7 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
                 }
                 previous = encoding;
             }
-            Ok(SetOf { elements: Elements::Many(elements) })
+            Ok(SetOf { elements })
         })
     }
 }
@@ -290,6 +271,10 @@ impl<T> FixedTag for SetOf<T> {
 }
 
 impl<T> FixedTag for &SetOf<T> {
+    const TAG: Tag = Tag::Set;
+}
+
+impl<T> FixedTag for Box<SetOf<T>> {
     const TAG: Tag = Tag::Set;
 }
 
@@ -345,7 +330,7 @@ mod tests {
         let unordered = [0x31, 0x06, 0x02, 0x01, 0x02, 0x02, 0x01, 0x01];
         let e = SetOf::<u8>::from_der(&unordered).unwrap_err();
         assert_eq!((e.kind(), e.position()), (ErrorKind::SetOrdering, Some(Length::new(5))));
-        // Sizes 0, 1 and 2 (a single element is kept apart from a vector).
+        // Sizes 0, 1 and 2 (a single element is decoded on a path of its own).
         let der = [0x31, 0x03, 0x02, 0x01, 0x07];
         let mut one = SetOf::<u8>::from_der(&der).unwrap();
         assert_eq!((one.as_slice(), one.to_der().unwrap()), (&[7][..], der.to_vec()));
