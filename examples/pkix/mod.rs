@@ -1,9 +1,17 @@
 //! Reads X.509 certificates, CRLs, PKCS#10 requests and PKCS#8 private keys
-//! (PEM or DER) with the derived types of [`types`], decodes every part that
-//! has a type (names, extensions, keys), checks that each re-encodes to the
-//! bytes it came from, and reports one row per object.
+//! (PEM or DER) with the derived types of [`types`], and the files kept
+//! beside them with those of [`cms`], [`pkcs12`], [`pkcs8`], [`ocsp`] and
+//! [`tsp`] (their rows are made in [`family`]); decodes every part that has
+//! a type (names, extensions, keys, signed attributes, bags), checks that
+//! each re-encodes to the bytes it came from, and reports one row per object.
 
+pub mod cms;
+pub mod family;
+pub mod ocsp;
 pub mod pem;
+pub mod pkcs12;
+pub mod pkcs8;
+pub mod tsp;
 pub mod types;
 
 use std::fmt::Write as _;
@@ -24,10 +32,35 @@ pub enum Kind {
     Crl,
     Request,
     PrivateKey,
+    /// A ContentInfo: signed (a `.p7b` bundle too), enveloped, encrypted,
+    /// digested or plain data.
+    Message,
+    /// A ContentInfo whose signed content is a TSTInfo.
+    TimeStampToken,
+    Pfx,
+    EncryptedKey,
+    OcspRequest,
+    OcspResponse,
+    TimeStampRequest,
+    TimeStampReply,
 }
 
 impl Kind {
-    pub const ALL: [Kind; 4] = [Kind::Certificate, Kind::Crl, Kind::Request, Kind::PrivateKey];
+    /// The kinds tried, in this order, on an object without a PEM label (a
+    /// time-stamp token is read as a message and told apart by its content).
+    pub const ALL: [Kind; 11] = [
+        Kind::Certificate,
+        Kind::Crl,
+        Kind::Request,
+        Kind::PrivateKey,
+        Kind::Message,
+        Kind::Pfx,
+        Kind::EncryptedKey,
+        Kind::OcspRequest,
+        Kind::OcspResponse,
+        Kind::TimeStampRequest,
+        Kind::TimeStampReply,
+    ];
 
     /// The name in the table.
     pub fn name(self) -> &'static str {
@@ -36,6 +69,14 @@ impl Kind {
             Kind::Crl => "crl",
             Kind::Request => "csr",
             Kind::PrivateKey => "key",
+            Kind::Message => "cms",
+            Kind::TimeStampToken => "tst",
+            Kind::Pfx => "p12",
+            Kind::EncryptedKey => "ekey",
+            Kind::OcspRequest => "oreq",
+            Kind::OcspResponse => "ocsp",
+            Kind::TimeStampRequest => "tsq",
+            Kind::TimeStampReply => "tsr",
         }
     }
 
@@ -45,6 +86,14 @@ impl Kind {
             Kind::Crl => "a CRL",
             Kind::Request => "a request",
             Kind::PrivateKey => "a private key",
+            Kind::Message => "a CMS message",
+            Kind::TimeStampToken => "a time-stamp token",
+            Kind::Pfx => "a PKCS#12 file",
+            Kind::EncryptedKey => "an encrypted private key",
+            Kind::OcspRequest => "an OCSP request",
+            Kind::OcspResponse => "an OCSP response",
+            Kind::TimeStampRequest => "a time-stamp request",
+            Kind::TimeStampReply => "a time-stamp reply",
         }
     }
 
@@ -54,6 +103,14 @@ impl Kind {
             Kind::Crl => "CRLs",
             Kind::Request => "requests",
             Kind::PrivateKey => "private keys",
+            Kind::Message => "CMS messages",
+            Kind::TimeStampToken => "time-stamp tokens",
+            Kind::Pfx => "PKCS#12 files",
+            Kind::EncryptedKey => "encrypted private keys",
+            Kind::OcspRequest => "OCSP requests",
+            Kind::OcspResponse => "OCSP responses",
+            Kind::TimeStampRequest => "time-stamp requests",
+            Kind::TimeStampReply => "time-stamp replies",
         }
     }
 
@@ -64,6 +121,8 @@ impl Kind {
             "X509 CRL" => Some(Kind::Crl),
             "CERTIFICATE REQUEST" | "NEW CERTIFICATE REQUEST" => Some(Kind::Request),
             "PRIVATE KEY" => Some(Kind::PrivateKey),
+            "PKCS7" | "CMS" => Some(Kind::Message),
+            "ENCRYPTED PRIVATE KEY" => Some(Kind::EncryptedKey),
             _ => None,
         }
     }
@@ -438,6 +497,13 @@ fn extensions(list: Option<&Vec<Extension<'_>>>, whole: &[u8]) -> Result<Vec<Str
 
 fn certificate(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let cert = Certificate::from_der(der).map_err(|e| failure(e, 0, ""))?;
+    certificate_fields(&cert, der, row)?;
+    same_encoding(&cert, der, 0, "certificate")
+}
+
+/// Decodes the parts of `cert`, which borrows from `whole`, into `row`.
+fn certificate_fields(cert: &Certificate<'_>, whole: &[u8], row: &mut Row) -> Result<(), Failure> {
+    let der = whole;
     let tbs = &cert.tbs_certificate;
     name_text(&tbs.issuer, der, "issuer")?;
     row.name = name_text(&tbs.subject, der, "subject")?;
@@ -448,11 +514,18 @@ fn certificate(der: &[u8], row: &mut Row) -> Result<(), Failure> {
         row.extensions.push("(v1)".to_string());
     }
     row.extensions.extend(extensions(tbs.extensions.as_ref(), der)?);
-    same_encoding(&cert, der, 0, "certificate")
+    Ok(())
 }
 
 fn crl(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let list = CertificateList::from_der(der).map_err(|e| failure(e, 0, ""))?;
+    crl_fields(&list, der, row)?;
+    same_encoding(&list, der, 0, "CRL")
+}
+
+/// Decodes the parts of `list`, which borrows from `whole`, into `row`.
+fn crl_fields(list: &CertificateList<'_>, whole: &[u8], row: &mut Row) -> Result<(), Failure> {
+    let der = whole;
     let tbs = &list.tbs_cert_list;
     row.name = name_text(&tbs.issuer, der, "issuer")?;
     row.not_after = tbs.next_update.as_ref().map_or("-".to_string(), date);
@@ -463,7 +536,7 @@ fn crl(der: &[u8], row: &mut Row) -> Result<(), Failure> {
         extensions(entry.crl_entry_extensions.as_ref(), der)?;
     }
     row.extensions.push(format!("({} revoked)", revoked.len()));
-    same_encoding(&list, der, 0, "CRL")
+    Ok(())
 }
 
 const EXTENSION_REQUEST: &str = "1.2.840.113549.1.9.14";
@@ -521,12 +594,20 @@ fn check_as(kind: Kind, der: &[u8], row: &mut Row) -> Result<(), Failure> {
         Kind::Crl => crl(der, row),
         Kind::Request => request(der, row),
         Kind::PrivateKey => private_key(der, row),
+        Kind::Message | Kind::TimeStampToken => family::message(der, row),
+        Kind::Pfx => family::pfx(der, row),
+        Kind::EncryptedKey => family::encrypted_key(der, row),
+        Kind::OcspRequest => family::ocsp_request(der, row),
+        Kind::OcspResponse => family::ocsp_response(der, row),
+        Kind::TimeStampRequest => family::time_stamp_request(der, row),
+        Kind::TimeStampReply => family::time_stamp_reply(der, row),
     }
 }
 
 /// Checks one object: as the kind its label names, or else as each kind in
 /// turn, the first that decodes winning. When none does, the row reports the
-/// kind whose decoding got furthest into the bytes.
+/// kind whose decoding got furthest into the bytes, or no kind when none
+/// got past the first field (see [`of_no_kind`]).
 pub fn check(object: &Object) -> Row {
     let der = match &object.der {
         Ok(der) => der,
@@ -554,17 +635,62 @@ pub fn check(object: &Object) -> Row {
         }
     }
     let mut row = best.unwrap_or_else(|| Row::new(object, None));
+    // Where the first field of the outer element starts.
+    let first_field = tavrin::Header::parse(der, tavrin::Length::ZERO).map_or(0, |(_, len)| len.as_usize());
     if let Err(failure) = &mut row.result {
-        if failure.offset.unwrap_or(0) == 0 {
-            // Not even the first element fits: no kind is likelier than another.
+        if failure.offset.unwrap_or(0) <= first_field {
+            // Not even the first field fits: no kind is likelier than another.
             row.kind = None;
-            failure.reason = format!("not a certificate, CRL, request or private key: {}", failure.reason);
+            failure.reason = format!("of no kind read here: {}", failure.reason);
         } else {
             let kind = row.kind.map_or("", |k| k.singular());
-            failure.reason = format!("read as {kind} (the furthest of the four types): {}", failure.reason);
+            failure.reason = format!("read as {kind} (the type that read furthest): {}", failure.reason);
         }
     }
     row
+}
+
+/// Whether `row`, made by [`check`] from `object`, is of no kind read here:
+/// DER without a PEM label that no type reads past its first field. Such an
+/// object is listed as skipped (see [`skipped_note`]) rather than failed.
+pub fn of_no_kind(object: &Object, row: &Row) -> bool {
+    object.kind.is_none() && object.der.is_ok() && row.kind.is_none() && row.result.is_err()
+}
+
+/// The note for an object of no kind: its first tag, and the first tag
+/// inside it.
+pub fn skipped_note(object: &Object) -> String {
+    let der = object.der.as_deref().unwrap_or_default();
+    let tag_at = |at: usize| {
+        der.get(at..)
+            .and_then(|rest| tavrin::Header::parse(rest, tavrin::Length::ZERO).ok())
+            .map(|(header, len)| (header.tag, at + len.as_usize()))
+    };
+    let what = match tag_at(0) {
+        Some((outer, first)) if outer.is_constructed() && first < der.len() => match tag_at(first) {
+            Some((inner, _)) => format!("{outer} starting with {inner}"),
+            None => outer.to_string(),
+        },
+        Some((outer, _)) => outer.to_string(),
+        None => "no DER element".to_string(),
+    };
+    format!("{}: of no kind read here ({what})", object.source)
+}
+
+/// Checks every object of `inputs`: the rows, and the notes on the objects
+/// of no kind read here, which get no row.
+pub fn check_all(inputs: &Inputs) -> (Vec<Row>, Vec<String>) {
+    let mut rows = Vec::new();
+    let mut skipped = inputs.skipped.clone();
+    for object in &inputs.objects {
+        let row = check(object);
+        if of_no_kind(object, &row) {
+            skipped.push(skipped_note(object));
+        } else {
+            rows.push(row);
+        }
+    }
+    (rows, skipped)
 }
 
 // ---------------------------------------------------------------------------
