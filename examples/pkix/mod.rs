@@ -606,8 +606,8 @@ fn check_as(kind: Kind, der: &[u8], row: &mut Row) -> Result<(), Failure> {
 
 /// Checks one object: as the kind its label names, or else as each kind in
 /// turn, the first that decodes winning. When none does, the row reports the
-/// kind whose decoding got furthest into the bytes, or no kind when none
-/// got past the first field (see [`of_no_kind`]).
+/// kind whose decoding got furthest into the bytes, or no kind when none got
+/// inside a field of the outer element (see [`of_no_kind`]).
 pub fn check(object: &Object) -> Row {
     let der = match &object.der {
         Ok(der) => der,
@@ -635,11 +635,9 @@ pub fn check(object: &Object) -> Row {
         }
     }
     let mut row = best.unwrap_or_else(|| Row::new(object, None));
-    // Where the first field of the outer element starts.
-    let first_field = tavrin::Header::parse(der, tavrin::Length::ZERO).map_or(0, |(_, len)| len.as_usize());
     if let Err(failure) = &mut row.result {
-        if failure.offset.unwrap_or(0) <= first_field {
-            // Not even the first field fits: no kind is likelier than another.
+        if at_a_field(der, failure.offset.unwrap_or(0)) {
+            // No type got inside any field: no kind is likelier than another.
             row.kind = None;
             failure.reason = format!("of no kind read here: {}", failure.reason);
         } else {
@@ -650,8 +648,30 @@ pub fn check(object: &Object) -> Row {
     row
 }
 
+/// Whether `offset` is in the header of the outer element of `der`, at one
+/// of its fields (its elements one level down) or in a primitive one: not
+/// inside a field's own fields, where only a type that read that far looks.
+fn at_a_field(der: &[u8], offset: usize) -> bool {
+    let element = |at: usize| {
+        let (header, len) = tavrin::Header::parse(der.get(at..)?, tavrin::Length::ZERO).ok()?;
+        Some((header.tag.is_constructed(), at + len.as_usize(), at + len.as_usize() + header.length.as_usize()))
+    };
+    let Some((_, mut at, end)) = element(0) else { return true };
+    if offset <= at {
+        return true;
+    }
+    while at < end.min(der.len()) {
+        let Some((constructed, _, next)) = element(at) else { break };
+        if offset < next {
+            return offset == at || !constructed;
+        }
+        at = next;
+    }
+    true
+}
+
 /// Whether `row`, made by [`check`] from `object`, is of no kind read here:
-/// DER without a PEM label that no type reads past its first field. Such an
+/// DER without a PEM label that no type reads into any field. Such an
 /// object is listed as skipped (see [`skipped_note`]) rather than failed.
 pub fn of_no_kind(object: &Object, row: &Row) -> bool {
     object.kind.is_none() && object.der.is_ok() && row.kind.is_none() && row.result.is_err()
