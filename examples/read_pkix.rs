@@ -6,13 +6,17 @@
 //! kind, common name, not-after (next update for a CRL), key algorithm,
 //! extensions (`!` marks critical ones), and `ok` when the object decoded
 //! in full and re-encoded byte for byte, or the error with its byte offset.
+//! For the other kinds the columns hold what a user asks of each (signers
+//! and digests, recipients and cipher, bags and friendly names, the OCSP
+//! status of each certificate, a time-stamp's time, policy and serial).
 //!
 //! ```text
 //! cargo run --release --example read_pkix -- [FILE or FOLDER]...
 //! ```
 //!
 //! Files are PEM (any number of blocks, told apart by their labels) or DER
-//! (each type tried in turn); folders are read recursively. Without an
+//! (each type tried in turn; DER that no type reads into is listed as
+//! skipped with its first tags); folders are read recursively. Without an
 //! argument it reads the system trust store, or, where there is none, the
 //! certificate kept in the runtime's test data. Exits with status 1 when any
 //! object failed.

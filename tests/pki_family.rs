@@ -116,8 +116,15 @@ fn make_fixtures(dir: &Path) {
              -subj /CN=tavrin-{name} -out {name}.pem"
         ));
     }
-    for (name, serial, extensions) in [("leaf1", 0x1001, "leaf"), ("leaf2", 0x1002, "leaf"), ("ocsp", 0x1003, "responder"), ("tsa", 0x1004, "stamper")] {
-        run(&format!("req -new -config openssl.cnf -nodes {ec} -keyout {name}.key -subj /CN=tavrin-{name} -out {name}.csr"));
+    for (name, serial, extensions) in [
+        ("leaf1", 0x1001, "leaf"),
+        ("leaf2", 0x1002, "leaf"),
+        ("ocsp", 0x1003, "responder"),
+        ("tsa", 0x1004, "stamper"),
+    ] {
+        run(&format!(
+            "req -new -config openssl.cnf -nodes {ec} -keyout {name}.key -subj /CN=tavrin-{name} -out {name}.csr"
+        ));
         run(&format!(
             "x509 -req -in {name}.csr -CA ca.pem -CAkey ca.key -extfile openssl.cnf -extensions {extensions} \
              -days 30 -set_serial {serial} -out {name}.pem"
@@ -183,30 +190,82 @@ fn check_file(path: &Path) -> Vec<Row> {
 type Expected = (&'static str, Kind, &'static str, &'static str, &'static [&'static str]);
 
 const EXPECTED: &[Expected] = &[
-    ("signed.der", Kind::Message, "tavrin-ca", "sha256", &["signed-data", "data (6 bytes)", "1 signer", "1 cert", "0 crls"]),
+    (
+        "signed.der",
+        Kind::Message,
+        "tavrin-ca",
+        "sha256",
+        &["signed-data", "data (6 bytes)", "1 signer", "1 cert", "0 crls"],
+    ),
     ("detached.pem", Kind::Message, "tavrin-ca", "sha256", &["signed-data", "data (detached)", "1 signer"]),
     ("two.der", Kind::Message, "tavrin-ca, tavrin-rsa", "sha256", &["signed-data", "2 signers", "2 certs"]),
     ("certfile.der", Kind::Message, "tavrin-ca", "sha256", &["signed-data", "1 signer", "3 certs"]),
     ("smime.pem", Kind::Message, "tavrin-ca", "sha256", &["signed-data", "data (6 bytes)", "1 signer", "3 certs"]),
-    ("env-rsa.der", Kind::Message, "tavrin-rsa #", "aes-128-cbc", &["enveloped-data", "ktri rsaEncryption", "16 bytes encrypted"]),
+    (
+        "env-rsa.der",
+        Kind::Message,
+        "tavrin-rsa #",
+        "aes-128-cbc",
+        &["enveloped-data", "ktri rsaEncryption", "16 bytes encrypted"],
+    ),
     ("env-ec.der", Kind::Message, "tavrin-ca #1001", "aes-128-cbc", &["enveloped-data", "kari ecdh-sha1-kdf"]),
     ("kek.der", Kind::Message, "kek 01020304", "aes-128-cbc", &["enveloped-data", "kekri aes-128-wrap"]),
-    ("pwri.der", Kind::Message, "password", "aes-128-cbc", &["enveloped-data", "pwri pbkdf2 hmacWithSHA1 2048 iterations"]),
+    (
+        "pwri.der",
+        Kind::Message,
+        "password",
+        "aes-128-cbc",
+        &["enveloped-data", "pwri pbkdf2 hmacWithSHA1 2048 iterations"],
+    ),
     ("encrypted.der", Kind::Message, "-", "aes-128-cbc", &["encrypted-data", "16 bytes encrypted"]),
     ("digested.der", Kind::Message, "-", "sha256", &["digested-data", "data (6 bytes)"]),
     ("bundle.p7b", Kind::Message, "(no signers)", "-", &["certs-only", "0 signers", "2 certs", "1 crl"]),
-    ("default.p12", Kind::Pfx, "tavrin-rsa", "mac sha256", &["encrypted (aes-256-cbc, pbkdf2 hmacWithSHA256, 2048 iterations)", "shrouded-key \"tavrin-rsa\"", "mac 2048 iterations"]),
-    ("legacy.p12", Kind::Pfx, "tavrin-ca", "mac sha1", &["encrypted (pbeWithSHA1And40BitRC2-CBC, 2048 iterations)", "shrouded-key \"tavrin-ca\""]),
+    (
+        "default.p12",
+        Kind::Pfx,
+        "tavrin-rsa",
+        "mac sha256",
+        &[
+            "encrypted (aes-256-cbc, pbkdf2 hmacWithSHA256, 2048 iterations)",
+            "shrouded-key \"tavrin-rsa\"",
+            "mac 2048 iterations",
+        ],
+    ),
+    (
+        "legacy.p12",
+        Kind::Pfx,
+        "tavrin-ca",
+        "mac sha1",
+        &["encrypted (pbeWithSHA1And40BitRC2-CBC, 2048 iterations)", "shrouded-key \"tavrin-ca\""],
+    ),
     ("plain.p12", Kind::Pfx, "tavrin-ed", "mac sha256", &["cert \"tavrin-ed\"", "key \"tavrin-ed\""]),
     ("pbkdf2.key", Kind::EncryptedKey, "-", "aes-256-cbc", &["pbes2", "pbkdf2 hmacWithSHA256", "2048 iterations"]),
     ("scrypt.key", Kind::EncryptedKey, "-", "aes-256-cbc", &["pbes2", "scrypt N=16384 r=8 p=1"]),
     ("ocsp-request.der", Kind::OcspRequest, "-", "sha1", &["#1001", "#1002", "nonce"]),
     ("ocsp-signed.der", Kind::OcspRequest, "tavrin-leaf1", "sha1", &["#1001", "signed (1 cert)"]),
-    ("ocsp-response.der", Kind::OcspResponse, "tavrin-ocsp", "successful", &["#1001 good", "#1002 revoked (KeyCompromise)", "nonce", "1 cert"]),
+    (
+        "ocsp-response.der",
+        Kind::OcspResponse,
+        "tavrin-ocsp",
+        "successful",
+        &["#1001 good", "#1002 revoked (KeyCompromise)", "nonce", "1 cert"],
+    ),
     ("ts-request.der", Kind::TimeStampRequest, "-", "sha256", &["nonce", "cert requested"]),
     ("ts-request2.der", Kind::TimeStampRequest, "-", "sha384", &["policy 1.2.3.4.5"]),
-    ("ts-reply.der", Kind::TimeStampReply, "tavrin-tsa", "sha256", &["granted", "policy 1.2.3.4.1", "serial 1001", "tsa tavrin-tsa", "ordering", "nonce", "1 signer", "1 cert"]),
-    ("ts-token.der", Kind::TimeStampToken, "tavrin-ca #1004", "sha384", &["policy 1.2.3.4.5", "serial 1002", "tsa tavrin-tsa", "1 signer", "0 certs"]),
+    (
+        "ts-reply.der",
+        Kind::TimeStampReply,
+        "tavrin-tsa",
+        "sha256",
+        &["granted", "policy 1.2.3.4.1", "serial 1001", "tsa tavrin-tsa", "ordering", "nonce", "1 signer", "1 cert"],
+    ),
+    (
+        "ts-token.der",
+        Kind::TimeStampToken,
+        "tavrin-ca #1004",
+        "sha384",
+        &["policy 1.2.3.4.5", "serial 1002", "tsa tavrin-tsa", "1 signer", "0 certs"],
+    ),
 ];
 
 #[test]
@@ -275,7 +334,7 @@ fn signed_messages_rebuilt_from_their_types_still_verify() {
         let data = SignedData::from_der(&info.content.to_der().unwrap()[..]).map(|d| d.to_der().unwrap());
         // The SignedData encoded again from its fields, in a new ContentInfo.
         let again = data.unwrap_or_else(|e| panic!("{file}: {e}"));
-        let rebuilt = ContentInfo { content_type: info.content_type.clone(), content: AnyRef::from_der(&again).unwrap() };
+        let rebuilt = ContentInfo { content_type: info.content_type, content: AnyRef::from_der(&again).unwrap() };
         let rebuilt = rebuilt.to_der().unwrap();
         assert_eq!(rebuilt, der, "{file} re-encodes byte for byte");
         std::fs::write(dir.0.join("rebuilt.der"), &rebuilt).unwrap();
@@ -285,7 +344,10 @@ fn signed_messages_rebuilt_from_their_types_still_verify() {
             "ts-token.der" => "-certfile tsa.pem -purpose any",
             _ => "",
         };
-        openssl(&dir.0, &format!("cms -verify -binary -inform DER -in rebuilt.der {extra} -CAfile trusted.pem -out verified.txt"));
+        openssl(
+            &dir.0,
+            &format!("cms -verify -binary -inform DER -in rebuilt.der {extra} -CAfile trusted.pem -out verified.txt"),
+        );
         if file != "ts-token.der" {
             assert_eq!(read(&dir.0, "verified.txt"), b"hello\n", "{file}");
         }
@@ -357,7 +419,8 @@ fn objects_of_no_kind_are_skipped_with_their_first_tag() {
     openssl(&dir.0, "pkey -in ec.key -pubout -outform DER -out public.der");
     openssl(&dir.0, "ecparam -name prime256v1 -outform DER -out params.der");
     std::fs::write(dir.0.join("pair.der"), [0x30, 0x06, 0x02, 0x01, 0x05, 0x02, 0x01, 0x07]).unwrap();
-    let (rows, skipped) = pkix::check_all(&pkix::read(&[dir.0.join("public.der"), dir.0.join("params.der"), dir.0.join("pair.der")]));
+    let (rows, skipped) =
+        pkix::check_all(&pkix::read(&[dir.0.join("public.der"), dir.0.join("params.der"), dir.0.join("pair.der")]));
     assert!(rows.is_empty(), "{}", pkix::table(&rows));
     let notes: Vec<&str> = skipped.iter().map(|s| s.rsplit_once(": ").unwrap().1).collect();
     assert_eq!(

@@ -4,7 +4,9 @@
 //! DigestedData. The module is written with IMPLICIT tags, as the RFC's.
 //! Everything borrows from the input.
 
-use tavrin::asn1::{AnyRef, BitStringRef, GeneralizedTime, IntegerRef, ObjectIdentifier, OctetStringRef, SetOf, SetOfAsRead};
+use tavrin::asn1::{
+    AnyRef, BitStringRef, GeneralizedTime, IntegerRef, ObjectIdentifier, OctetStringRef, SetOf, SetOfAsRead,
+};
 use tavrin_derive::{Choice, Enumerated, Sequence};
 
 use super::types::{AlgorithmIdentifier, Attribute, Certificate, CertificateList, Name, PolicyInformation};
@@ -69,8 +71,10 @@ pub struct EncapsulatedContentInfo<'a> {
 ///     v1AttrCert [1] IMPLICIT AttributeCertificateV1,
 ///     v2AttrCert [2] IMPLICIT AttributeCertificateV2,
 ///     other [3] IMPLICIT OtherCertificateFormat }`; the obsolete and
-/// attribute-certificate forms are kept undecoded.
+/// attribute-certificate forms are kept undecoded. Nearly every element is a
+/// certificate, so the small variants' room is not worth a box.
 #[derive(Choice)]
+#[allow(clippy::large_enum_variant)]
 pub enum CertificateChoices<'a> {
     Certificate(Certificate<'a>),
     #[asn1(context_specific = "0", tag_mode = "IMPLICIT", constructed = "true")]
@@ -95,6 +99,7 @@ pub struct OtherFormat<'a> {
 /// `RevocationInfoChoice ::= CHOICE { crl CertificateList,
 ///     other [1] IMPLICIT OtherRevocationInfoFormat }`
 #[derive(Choice)]
+#[allow(clippy::large_enum_variant)]
 pub enum RevocationInfoChoice<'a> {
     Crl(CertificateList<'a>),
     #[asn1(context_specific = "1", tag_mode = "IMPLICIT", constructed = "true")]
@@ -184,7 +189,10 @@ pub struct EssCertId<'a> {
 
 /// The DEFAULT of `ESSCertIDv2.hashAlgorithm`: SHA-256 without parameters.
 pub fn sha256<'a>() -> AlgorithmIdentifier<'a> {
-    AlgorithmIdentifier { algorithm: ObjectIdentifier::new("2.16.840.1.101.3.4.2.1").expect("valid OID"), parameters: None }
+    AlgorithmIdentifier {
+        algorithm: ObjectIdentifier::new("2.16.840.1.101.3.4.2.1").expect("valid OID"),
+        parameters: None,
+    }
 }
 
 /// `CMSAlgorithmProtection ::= SEQUENCE {

@@ -15,9 +15,7 @@ use super::ocsp::*;
 use super::pkcs12::*;
 use super::pkcs8::*;
 use super::tsp::*;
-use super::types::{
-    AlgorithmIdentifier, Attribute, Certificate, Extension, GeneralName, OneAsymmetricKey, Time,
-};
+use super::types::{AlgorithmIdentifier, Attribute, Certificate, Extension, GeneralName, OneAsymmetricKey, Time};
 use super::{
     certificate_fields, crl_fields, date, decode_in, extensions, failure, hex, key_name, name_text, offset_in,
     same_encoding, Failure, Kind, Row,
@@ -481,7 +479,10 @@ fn scheme(algorithm: &AlgorithmIdentifier<'_>, whole: &[u8]) -> Result<Scheme, F
     }
     if name.starts_with("pbeWith") {
         let params: PbeParameter<'_> = decode_any(params.ok_or_else(missing)?, whole, &what)?;
-        return Ok(Scheme { cipher: name, details: vec![plural(params.iteration_count as usize, "iteration", "iterations")] });
+        return Ok(Scheme {
+            cipher: name,
+            details: vec![plural(params.iteration_count as usize, "iteration", "iterations")],
+        });
     }
     Ok(Scheme { cipher: name, details: Vec::new() })
 }
@@ -787,4 +788,3 @@ fn tst_info(tst: &TstInfo<'_>, whole: &[u8], row: &mut Row) -> Result<(), Failur
     row.extensions.extend(extensions(tst.extensions.as_ref(), whole)?);
     Ok(())
 }
-
