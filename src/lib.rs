@@ -309,6 +309,7 @@ pub fn derive_enumerated(input: TokenStream) -> TokenStream {
 /// |---|---|
 /// | `bool` | BOOLEAN |
 /// | `u8` to `u128`, `i8` to `i128`, `IntegerRef<'a>` | INTEGER |
+/// | `UnsignedRef<'a>`, `Unsigned` | INTEGER, non-negative, of any size (the magnitude) |
 /// | `&'a [u8]`, `OctetStringRef<'a>`, `OctetString` | OCTET STRING |
 /// | `&'a str`, `String`, `Utf8StringRef<'a>` | UTF8String |
 /// | `PrintableStringRef<'a>`, `Ia5StringRef<'a>`, `VisibleString`, `NumericString`, `BmpString`, `UniversalString` (and their `…Ref<'a>` forms), ... | the string type of that name |

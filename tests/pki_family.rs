@@ -314,10 +314,10 @@ fn every_kind_reads_with_what_a_user_asks_of_it() {
 /// The DER of a PEM file's one block, or the file itself.
 fn der_of(dir: &Path, file: &str) -> Vec<u8> {
     let bytes = read(dir, file);
-    if !pkix::pem::has_blocks(&bytes) {
-        return bytes;
+    match std::str::from_utf8(&bytes) {
+        Ok(text) if text.starts_with("-----BEGIN") => tavrin::pem::decode(text).unwrap().into_der(),
+        _ => bytes,
     }
-    pkix::pem::blocks(&String::from_utf8_lossy(&bytes)).remove(0).der.unwrap()
 }
 
 #[test]
@@ -356,8 +356,10 @@ fn signed_messages_rebuilt_from_their_types_still_verify() {
     // PKCS#7 writes the certificates in the order given (the extra RSA and
     // Ed25519 ones, then the signer's), which is not DER order: read as
     // SET OF in DER order the set fails, read as it came it keeps the order.
-    let der = der_of(&dir.0, "smime.pem");
-    let info = ContentInfo::from_der(&der).unwrap();
+    let pem = std::fs::read_to_string(dir.0.join("smime.pem")).unwrap();
+    let block = tavrin::pem::decode(&pem).unwrap();
+    assert_eq!(block.label(), "PKCS7");
+    let info: ContentInfo<'_> = block.decode().unwrap();
     let content = info.content.to_der().unwrap();
     let data = SignedData::from_der(&content).unwrap();
     let certs = data.certificates.as_ref().unwrap();

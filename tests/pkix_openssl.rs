@@ -13,9 +13,11 @@ mod pkix;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-use pkix::types::{CertificateList, CrlReason, GeneralName, Version};
+use pkix::types::{Certificate, CertificateList, CertificationRequest, CrlReason, GeneralName, OneAsymmetricKey, Version};
 use pkix::{Kind, Object, Row};
-use tavrin::Decode;
+use tavrin::asn1::{AnyRef, ObjectIdentifier, SetOf, SetOfAsRead};
+use tavrin::{pem, Decode, Encode, EncodePem, PemLabel};
+use tavrin_derive::Sequence;
 
 /// A fresh folder, removed when dropped.
 struct TempDir(PathBuf);
@@ -232,6 +234,183 @@ fn files_that_openssl_writes_round_trip() {
     assert!(summary.contains("  CRLs: 2 objects: 2 decoded, 2 re-encoded byte for byte, 0 failed\n"), "{summary}");
 }
 
+/// `block` decodes as a `T` to `der`, and `T::to_pem` writes `pem` again.
+fn same_as_openssl<'b, T: PemLabel + Decode<'b> + Encode>(block: &'b pem::Block<'_>, der: &[u8], pem_text: &str) {
+    assert_eq!(block.der(), der, "{}", block.label());
+    let value: T = block.decode().unwrap();
+    assert_eq!(value.to_pem().unwrap(), pem_text, "{}", block.label());
+}
+
+#[test]
+fn pem_reads_to_the_der_openssl_writes_and_writes_what_it_writes() {
+    if !have_openssl() {
+        return;
+    }
+    let dir = TempDir::new("pkix-pem");
+    make_fixtures(&dir.0);
+    let read = |name: &str| std::fs::read(dir.0.join(name)).unwrap();
+    let text = |name: &str| std::fs::read_to_string(dir.0.join(name)).unwrap();
+    let pairs = [("ec.pem", "ec.der"), ("request.pem", "request.der"), ("crl.pem", "crl.der"), ("ed25519.key", "ed25519-key.der")];
+    for (pem_file, der_file) in pairs {
+        let pem_text = text(pem_file);
+        let block = pem::decode(&pem_text).unwrap();
+        let der = read(der_file);
+        match block.label() {
+            "CERTIFICATE" => same_as_openssl::<Certificate<'_>>(&block, &der, &pem_text),
+            "CERTIFICATE REQUEST" => same_as_openssl::<CertificationRequest<'_>>(&block, &der, &pem_text),
+            "X509 CRL" => same_as_openssl::<CertificateList<'_>>(&block, &der, &pem_text),
+            "PRIVATE KEY" => same_as_openssl::<OneAsymmetricKey<'_>>(&block, &der, &pem_text),
+            other => panic!("{pem_file}: {other}"),
+        }
+        // The same block among others, with text between them, as a bundle has it.
+        let bundle = format!("{}\nsubject=CN = x\n{pem_text}", text("rsa.pem"));
+        let blocks: Vec<_> = pem::blocks(&bundle).map(Result::unwrap).collect();
+        assert_eq!((blocks.len(), blocks[1].der()), (2, &der[..]), "{pem_file}");
+        // A certificate's label is not a request's.
+        if block.label() != "CERTIFICATE" {
+            let e = block.decode::<Certificate<'_>>().err().unwrap();
+            assert!(matches!(e.kind(), pem::ErrorKind::LabelMismatch { expected: "CERTIFICATE", .. }), "{e}");
+        }
+    }
+}
+
+/// ContentInfo holding a SignedData, its certificates in the order written.
+#[derive(Sequence)]
+struct SignedContent<'a> {
+    content_type: ObjectIdentifier,
+    #[asn1(context_specific = "0")]
+    signed_data: SignedData<'a>,
+}
+
+#[derive(Sequence)]
+#[asn1(tag_mode = "IMPLICIT")]
+struct SignedData<'a> {
+    version: u8,
+    digest_algorithms: SetOf<AnyRef<'a>>,
+    encap_content_info: AnyRef<'a>,
+    #[asn1(context_specific = "0", optional = "true")]
+    certificates: Option<SetOfAsRead<AnyRef<'a>>>,
+    #[asn1(context_specific = "1", optional = "true")]
+    crls: Option<SetOfAsRead<AnyRef<'a>>>,
+    signer_infos: SetOf<AnyRef<'a>>,
+}
+
+#[derive(Sequence)]
+struct StrictSignedContent<'a> {
+    content_type: ObjectIdentifier,
+    #[asn1(context_specific = "0")]
+    signed_data: StrictSignedData<'a>,
+}
+
+/// The same SignedData, with the strict SET OF for its certificates.
+#[derive(Sequence)]
+#[asn1(tag_mode = "IMPLICIT")]
+struct StrictSignedData<'a> {
+    version: u8,
+    digest_algorithms: SetOf<AnyRef<'a>>,
+    encap_content_info: AnyRef<'a>,
+    #[asn1(context_specific = "0", optional = "true")]
+    certificates: Option<SetOf<AnyRef<'a>>>,
+    #[asn1(context_specific = "1", optional = "true")]
+    crls: Option<SetOf<AnyRef<'a>>>,
+    signer_infos: SetOf<AnyRef<'a>>,
+}
+
+#[test]
+fn the_trust_store_in_pem_is_what_openssl_reads_and_writes() {
+    let Some(store) = pkix::trust_store().filter(|p| p.is_file()) else {
+        eprintln!("no system trust store file here: skipped");
+        return;
+    };
+    if !have_openssl() {
+        return;
+    }
+    let text = String::from_utf8(std::fs::read(&store).unwrap()).unwrap();
+    let blocks: Vec<pem::Block<'_>> = pem::blocks(&text).map(Result::unwrap).collect();
+    assert!(!blocks.is_empty());
+    // openssl reads the same file into a PKCS#7 bundle, in file order.
+    let dir = TempDir::new("pkix-store");
+    let store = store.to_str().unwrap();
+    openssl(&dir.0, &["crl2pkcs7", "-nocrl", "-certfile", store, "-outform", "DER", "-out", "store.p7"]);
+    let bundle = std::fs::read(dir.0.join("store.p7")).unwrap();
+    let content = SignedContent::from_der(&bundle).unwrap();
+    let certificates = content.signed_data.certificates.unwrap();
+    let from_openssl: Vec<Vec<u8>> = certificates.iter().map(|c| c.to_der().unwrap()).collect();
+    let from_pem: Vec<&[u8]> = blocks.iter().map(pem::Block::der).collect();
+    assert_eq!(from_pem, from_openssl);
+    // And writes each certificate as PEM: the same text as to_pem.
+    let out = Command::new("openssl")
+        .args(["pkcs7", "-inform", "DER", "-in", "store.p7", "-print_certs"])
+        .current_dir(&dir.0)
+        .output()
+        .unwrap();
+    assert!(out.status.success());
+    let printed = String::from_utf8(out.stdout).unwrap();
+    let mut written = String::new();
+    for block in &blocks {
+        written.push_str(&block.decode::<Certificate<'_>>().unwrap().to_pem().unwrap());
+    }
+    let mut inside = false;
+    let only_blocks: String = printed
+        .lines()
+        .filter(|line| {
+            let keep = inside || line.starts_with("-----BEGIN ");
+            inside = keep && !line.starts_with("-----END ");
+            keep
+        })
+        .map(|line| format!("{line}\n"))
+        .collect();
+    assert_eq!(written, only_blocks);
+}
+
+#[test]
+fn a_signed_message_with_certificates_out_of_order_reads_and_verifies() {
+    if !have_openssl() {
+        return;
+    }
+    let dir = TempDir::new("pkix-smime");
+    make_fixtures(&dir.0);
+    let run = |args: &[&str]| openssl(&dir.0, args);
+    std::fs::write(dir.0.join("message.txt"), "a signed message\n").unwrap();
+    // Signed with the EC key; the RSA and Ed25519 certificates given in an
+    // order that is not DER's (the signer's certificate comes first).
+    let ordered = |names: &[&str]| -> Vec<Vec<u8>> {
+        names.iter().map(|n| pem::decode(&std::fs::read_to_string(dir.0.join(n)).unwrap()).unwrap().into_der()).collect()
+    };
+    let mut extra = ordered(&["ed25519.pem", "rsa.pem"]);
+    if extra[0] < extra[1] {
+        extra.reverse();
+    }
+    let chain: String = extra.iter().map(|der| pem::encode("CERTIFICATE", der).unwrap()).collect();
+    std::fs::write(dir.0.join("chain.pem"), chain).unwrap();
+    run(&["smime", "-sign", "-in", "message.txt", "-signer", "ec.pem", "-inkey", "ec.key", "-certfile", "chain.pem"]
+        .iter()
+        .chain(&["-outform", "DER", "-binary", "-nodetach", "-out", "signed.der"])
+        .copied()
+        .collect::<Vec<_>>());
+    let der = std::fs::read(dir.0.join("signed.der")).unwrap();
+
+    let content = SignedContent::from_der(&der).unwrap();
+    assert_eq!(content.content_type.to_string(), "1.2.840.113549.1.7.2");
+    let certificates = content.signed_data.certificates.as_ref().unwrap();
+    let read: Vec<Vec<u8>> = certificates.iter().map(|c| c.to_der().unwrap()).collect();
+    assert_eq!(read.len(), 3);
+    assert!(read.windows(2).any(|w| w[0] > w[1]), "the certificates are in DER order after all");
+    for cert in &extra {
+        assert!(read.contains(cert));
+    }
+    assert_eq!(content.to_der().unwrap(), der, "re-encoded byte for byte");
+
+    // The re-encoded message verifies.
+    std::fs::write(dir.0.join("again.der"), content.to_der().unwrap()).unwrap();
+    run(&["cms", "-verify", "-inform", "DER", "-in", "again.der", "-noverify", "-out", "verified.txt"]);
+    assert_eq!(std::fs::read_to_string(dir.0.join("verified.txt")).unwrap(), "a signed message\n");
+
+    // The strict SET OF refuses the same certificates.
+    let e = StrictSignedContent::from_der(&der).err().unwrap();
+    assert_eq!(e.kind(), tavrin::ErrorKind::SetOrdering, "{e}");
+}
+
 #[test]
 fn the_crl_has_its_reasons_and_the_names_their_forms() {
     if !have_openssl() {
@@ -257,7 +436,7 @@ fn the_crl_has_its_reasons_and_the_names_their_forms() {
 
     // The subjectAltName holds one name of each form written in the config.
     let pem = std::fs::read_to_string(dir.0.join("rsa.pem")).unwrap();
-    let cert_der = pkix::pem::blocks(&pem).remove(0).der.unwrap();
+    let cert_der = tavrin::pem::decode(&pem).unwrap().into_der();
     let cert = pkix::types::Certificate::from_der(&cert_der).unwrap();
     let san = cert.tbs_certificate.extensions.iter().flatten().find(|e| e.extn_id.to_string() == "2.5.29.17").unwrap();
     let names = Vec::<GeneralName<'_>>::from_der(san.extn_value).unwrap();
@@ -346,7 +525,7 @@ fn faulty_bytes_fail_at_their_offset() {
     // A v1 certificate that writes its version, v1, which DER leaves out as
     // the DEFAULT: the decoder rejects it at those five bytes.
     let pem = std::fs::read_to_string(dir.0.join("v1.pem")).unwrap();
-    let v1 = pkix::pem::blocks(&pem).remove(0).der.unwrap();
+    let v1 = tavrin::pem::decode(&pem).unwrap().into_der();
     assert_eq!((v1[0], v1[1], v1[4], v1[5]), (0x30, 0x82, 0x30, 0x82), "two-byte lengths");
     let mut explicit = v1.clone();
     for at in [2, 6] {
@@ -363,8 +542,12 @@ fn faulty_bytes_fail_at_their_offset() {
     let row =
         pkix::check(&Object { source: "cut".into(), kind: Some(Kind::Certificate), der: Ok(der[..200].to_vec()) });
     assert_eq!(row.result.unwrap_err().offset, Some(1), "the outer length runs past the end");
-    let blocks = pkix::pem::blocks("-----BEGIN CERTIFICATE-----\nMII*\n-----END CERTIFICATE-----\n");
-    assert!(blocks[0].der.as_ref().unwrap_err().contains("invalid base64 character '*'"));
+    let pem = dir.0.join("bad.pem");
+    std::fs::write(&pem, "-----BEGIN CERTIFICATE-----\nMII*\n-----END CERTIFICATE-----\n").unwrap();
+    let inputs = pkix::read(&[pem]);
+    assert_eq!((inputs.objects.len(), inputs.objects[0].kind), (1, Some(Kind::Certificate)));
+    assert!(inputs.objects[0].source.ends_with("bad.pem:1"), "{}", inputs.objects[0].source);
+    assert!(inputs.objects[0].der.as_ref().unwrap_err().contains("invalid base64 character '*'"));
 }
 
 #[test]

@@ -5,7 +5,7 @@
 use std::fmt::Debug;
 use std::time::{Duration, SystemTime, UNIX_EPOCH};
 
-use tavrin::asn1::{DateTime, Null, SetOf, SetOfAsRead, UtcTime};
+use tavrin::asn1::{DateTime, Null, ObjectIdentifier, SetOf, SetOfAsRead, UtcTime};
 use tavrin::{Decode, Encode, EncodeValue, ErrorKind, Length, Tag, TagNumber, Tagged};
 use tavrin_derive::Sequence;
 
@@ -487,6 +487,29 @@ struct Shape {
     #[asn1(context_specific = "0", default = "no_sides")]
     sides: Vec<u8>,
     id: u8,
+}
+
+const P256: ObjectIdentifier = ObjectIdentifier::from_dotted("1.2.840.10045.3.1.7");
+
+fn p256() -> ObjectIdentifier {
+    P256
+}
+
+/// A DEFAULT that is a constant OID.
+#[derive(Sequence, Debug, PartialEq)]
+struct Curve {
+    #[asn1(default = "p256")]
+    named: ObjectIdentifier,
+    bits: u16,
+}
+
+#[test]
+fn a_constant_oid_as_default() {
+    roundtrip(&hex("30 04 | 02 02 01 00"), &Curve { named: P256, bits: 256 });
+    let p384 = ObjectIdentifier::from_dotted("1.3.132.0.34");
+    roundtrip(&hex("30 0B | 06 05 2B 81 04 00 22 | 02 02 01 80"), &Curve { named: p384, bits: 384 });
+    // The default written out is not DER.
+    rejects::<Curve>(&hex("30 0E | 06 08 2A 86 48 CE 3D 03 01 07 | 02 02 01 00"), ErrorKind::DefaultEncoded { tag: Tag::ObjectIdentifier });
 }
 
 /// The shape of a CMS SignedData's certificates: an IMPLICIT SET OF that

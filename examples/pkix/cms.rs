@@ -20,6 +20,14 @@ pub struct ContentInfo<'a> {
     pub content: AnyRef<'a>,
 }
 
+/// `CMS` is the label RFC 7468 gives; openssl's PKCS#7 tools write `PKCS7`.
+impl tavrin::PemLabel for ContentInfo<'_> {
+    const PEM_LABEL: &'static str = "CMS";
+    fn accepts_label(label: &str) -> bool {
+        matches!(label, "CMS" | "PKCS7")
+    }
+}
+
 /// `CMSVersion ::= INTEGER { v0(0), v1(1), v2(2), v3(3), v4(4), v5(5) }`
 #[derive(Enumerated, Clone, Copy, Debug, PartialEq, Eq)]
 #[asn1(type = "INTEGER")]

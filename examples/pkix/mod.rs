@@ -8,7 +8,6 @@
 pub mod cms;
 pub mod family;
 pub mod ocsp;
-pub mod pem;
 pub mod pkcs12;
 pub mod pkcs8;
 pub mod tsp;
@@ -789,13 +788,23 @@ fn read_path(path: &Path, named: bool, seen: &mut std::collections::BTreeSet<Pat
             return;
         }
     };
-    if pem::has_blocks(&bytes) {
-        let text = String::from_utf8_lossy(&bytes);
-        for block in pem::blocks(&text) {
-            let source = format!("{shown}:{}", block.line);
-            match Kind::from_label(&block.label) {
-                Some(kind) => inputs.objects.push(Object { source, kind: Some(kind), der: block.der }),
-                None => inputs.skipped.push(format!("{source}: PEM block \"{}\" is not a type read here", block.label)),
+    let text = String::from_utf8_lossy(&bytes);
+    let mut blocks = tavrin::pem::blocks(&text).peekable();
+    if blocks.peek().is_some() {
+        for block in blocks {
+            // A block that fails is still reported under its label, at its BEGIN line.
+            let (label, line, der) = match block {
+                Ok(block) => (block.label().to_string(), block.line(), Ok(block.into_der())),
+                Err(e) => match e.block() {
+                    Some((label, line)) => (label.to_string(), line, Err(e.to_string())),
+                    None => (String::new(), e.line().unwrap_or(1), Err(e.to_string())),
+                },
+            };
+            let source = format!("{shown}:{line}");
+            match Kind::from_label(&label) {
+                Some(kind) => inputs.objects.push(Object { source, kind: Some(kind), der }),
+                None if der.is_err() && label.is_empty() => inputs.objects.push(Object { source, kind: None, der }),
+                None => inputs.skipped.push(format!("{source}: PEM block \"{label}\" is not a type read here")),
             }
         }
     } else if named || looks_like_der(&bytes) {

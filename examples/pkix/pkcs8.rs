@@ -17,6 +17,10 @@ pub struct EncryptedPrivateKeyInfo<'a> {
     pub encrypted_data: OctetStringRef<'a>,
 }
 
+impl tavrin::PemLabel for EncryptedPrivateKeyInfo<'_> {
+    const PEM_LABEL: &'static str = "ENCRYPTED PRIVATE KEY";
+}
+
 /// `PBES2-params ::= SEQUENCE { keyDerivationFunc AlgorithmIdentifier,
 ///     encryptionScheme AlgorithmIdentifier }`
 #[derive(Sequence)]

@@ -509,3 +509,27 @@ pub struct PolicyConstraints {
     #[asn1(context_specific = "1", optional = "true")]
     pub inhibit_policy_mapping: Option<u32>,
 }
+
+// The PEM labels of the objects read, legacy forms included.
+
+impl tavrin::PemLabel for Certificate<'_> {
+    const PEM_LABEL: &'static str = "CERTIFICATE";
+    fn accepts_label(label: &str) -> bool {
+        matches!(label, "CERTIFICATE" | "X509 CERTIFICATE")
+    }
+}
+
+impl tavrin::PemLabel for CertificateList<'_> {
+    const PEM_LABEL: &'static str = "X509 CRL";
+}
+
+impl tavrin::PemLabel for CertificationRequest<'_> {
+    const PEM_LABEL: &'static str = "CERTIFICATE REQUEST";
+    fn accepts_label(label: &str) -> bool {
+        matches!(label, "CERTIFICATE REQUEST" | "NEW CERTIFICATE REQUEST")
+    }
+}
+
+impl tavrin::PemLabel for OneAsymmetricKey<'_> {
+    const PEM_LABEL: &'static str = "PRIVATE KEY";
+}

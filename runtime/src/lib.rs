@@ -33,6 +33,7 @@
 #![forbid(unsafe_code)]
 
 pub mod asn1;
+pub mod pem;
 mod error;
 mod length;
 mod reader;
@@ -43,6 +44,7 @@ mod writer;
 
 pub use error::{Error, ErrorKind, Result};
 pub use length::Length;
+pub use pem::{DecodePem, EncodePem, PemLabel};
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
 pub use tag::{Class, Tag, TagMode, TagNumber};
 pub use tag_set::{DecodeTags, DecodeTagsFallback, DecodeTagsOf, TagClashMessage, TagSet};
@@ -53,7 +55,7 @@ pub use writer::Writer;
 mod tests {
     use crate::asn1::{
         AnyRef, BitStringRef, BmpString, BmpStringRef, ContextSpecific, GeneralizedTime, IntegerRef, NumericString,
-        NumericStringRef, ObjectIdentifier, OctetString, SetOf, SetOfAsRead, UniversalString, UniversalStringRef, UtcTime, Utf8StringRef,
+        NumericStringRef, ObjectIdentifier, OctetString, SetOf, SetOfAsRead, UniversalString, UniversalStringRef, Unsigned, UnsignedRef, UtcTime, Utf8StringRef,
         VisibleString, VisibleStringRef,
     };
     use crate::{Decode, Encode};
@@ -91,6 +93,8 @@ mod tests {
             check::<i32>(&der);
             check::<u64>(&der);
             check::<IntegerRef<'_>>(&der);
+            check::<UnsignedRef<'_>>(&der);
+            check::<Unsigned>(&der);
             check::<BitStringRef<'_>>(&der);
             check::<ObjectIdentifier>(&der);
             check::<Utf8StringRef<'_>>(&der);

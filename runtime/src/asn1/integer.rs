@@ -31,7 +31,7 @@ impl_value_ord!(bool);
 
 /// Checks that INTEGER content is non-empty and minimal: its first nine bits
 /// are neither all zeros nor all ones.
-fn check_minimal(content: &[u8], position: Length) -> Result<()> {
+pub(super) fn check_minimal(content: &[u8], position: Length) -> Result<()> {
     match content {
         [] => Err(Error::at(ErrorKind::IntegerNonMinimal, position)),
         [0x00, next, ..] if next & 0x80 == 0 => Err(Error::at(ErrorKind::IntegerNonMinimal, position)),

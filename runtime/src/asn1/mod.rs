@@ -8,6 +8,7 @@
 //! |---|---|
 //! | BOOLEAN | `bool` |
 //! | INTEGER | `u8` to `u128`, `i8` to `i128` (minimal two's complement), [`IntegerRef`] (any size) |
+//! | INTEGER, non-negative | [`UnsignedRef`], [`Unsigned`] (owned): any size, the magnitude without DER's sign octet |
 //! | NULL | [`Null`] |
 //! | OBJECT IDENTIFIER | [`ObjectIdentifier`] |
 //! | BIT STRING | [`BitStringRef`] |
@@ -41,6 +42,7 @@ mod sequence_of;
 mod set_of_as_read;
 mod strings;
 mod time;
+mod unsigned;
 mod wide_strings;
 
 pub use any::AnyRef;
@@ -55,4 +57,5 @@ pub use strings::{
     TeletexStringRef, Utf8StringRef, VideotexStringRef, VisibleString, VisibleStringRef,
 };
 pub use time::{DateTime, GeneralizedTime, UtcTime};
+pub use unsigned::{Unsigned, UnsignedRef};
 pub use wide_strings::{BmpString, BmpStringRef, UniversalString, UniversalStringRef};

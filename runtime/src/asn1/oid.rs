@@ -30,6 +30,39 @@ impl ObjectIdentifier {
         text.parse()
     }
 
+    /// The OID of dotted decimal text, for constants: evaluated in a `const`,
+    /// malformed text is a compile error. (Elsewhere it panics on malformed
+    /// text; parse text that comes from input with [`ObjectIdentifier::new`].)
+    ///
+    /// ```
+    /// use tavrin::asn1::ObjectIdentifier;
+    ///
+    /// const P256: ObjectIdentifier = ObjectIdentifier::from_dotted("1.2.840.10045.3.1.7");
+    ///
+    /// fn curve_name(oid: ObjectIdentifier) -> &'static str {
+    ///     match oid {
+    ///         P256 => "P-256",
+    ///         _ => "other",
+    ///     }
+    /// }
+    /// assert_eq!(curve_name("1.2.840.10045.3.1.7".parse()?), "P-256");
+    /// # Ok::<(), tavrin::Error>(())
+    /// ```
+    ///
+    /// ```compile_fail,E0080
+    /// use tavrin::asn1::ObjectIdentifier;
+    ///
+    /// // The second arc of 1 must be below 40.
+    /// const BAD: ObjectIdentifier = ObjectIdentifier::from_dotted("1.40.1");
+    /// # let _ = BAD;
+    /// ```
+    pub const fn from_dotted(text: &str) -> Self {
+        match parse_dotted(text.as_bytes()) {
+            Some(oid) => oid,
+            None => panic!("malformed OBJECT IDENTIFIER text"),
+        }
+    }
+
     /// An OID from its DER content octets, which must be valid
     /// ([`ErrorKind::OidMalformed`] otherwise).
     pub fn from_bytes(bytes: &[u8]) -> Result<Self> {
@@ -143,32 +176,72 @@ impl FromStr for ObjectIdentifier {
     /// second below 40 unless the first is 2, decimal digits without leading
     /// zeros.
     fn from_str(text: &str) -> Result<Self> {
-        let malformed = || Error::new(ErrorKind::OidMalformed);
-        let mut arcs = text.split('.').map(|arc| {
-            if arc.is_empty() || !arc.bytes().all(|b| b.is_ascii_digit()) || (arc.len() > 1 && arc.starts_with('0')) {
-                return Err(malformed());
+        parse_dotted(text.as_bytes()).ok_or(Error::new(ErrorKind::OidMalformed))
+    }
+}
+
+/// Dotted decimal text to an OID (the rules of [`ObjectIdentifier::from_str`]),
+/// written for `const` evaluation.
+const fn parse_dotted(text: &[u8]) -> Option<ObjectIdentifier> {
+    let mut repr = [0u8; 64];
+    let (mut len, mut i, mut index, mut first) = (0usize, 0usize, 0usize, 0u128);
+    loop {
+        let start = i;
+        let mut value = 0u128;
+        while i < text.len() && text[i] != b'.' {
+            if !text[i].is_ascii_digit() {
+                return None;
             }
-            arc.parse::<u128>().map_err(|_| malformed())
-        });
-        let first = arcs.next().ok_or_else(malformed)??;
-        let second = arcs.next().ok_or_else(malformed)??;
-        if first > 2 || (first < 2 && second >= 40) {
-            return Err(malformed());
+            value = match value.checked_mul(10) {
+                Some(tens) => match tens.checked_add((text[i] - b'0') as u128) {
+                    Some(value) => value,
+                    None => return None,
+                },
+                None => return None,
+            };
+            i += 1;
         }
-        let mut bytes = [0u8; Self::MAX_LEN];
-        let mut len = 0usize;
-        let head = (first * 40).checked_add(second).ok_or_else(malformed)?;
-        for arc in core::iter::once(Ok(head)).chain(arcs) {
-            let arc = arc?;
-            let groups = ((128 - arc.leading_zeros()).max(1)).div_ceil(7);
-            for group in (0..groups).rev() {
-                let octet = ((arc >> (7 * group)) & 0x7F) as u8 | if group > 0 { 0x80 } else { 0 };
-                *bytes.get_mut(len).ok_or_else(malformed)? = octet;
+        if i == start || (i - start > 1 && text[start] == b'0') {
+            return None;
+        }
+        // The first two arcs make the first subidentifier.
+        let arc = match index {
+            0 if value > 2 => return None,
+            0 => {
+                first = value;
+                None
+            }
+            1 if first < 2 && value >= 40 => return None,
+            1 => (first * 40).checked_add(value),
+            _ => Some(value),
+        };
+        if index == 1 && arc.is_none() {
+            return None;
+        }
+        if let Some(arc) = arc {
+            let bits = 128 - arc.leading_zeros();
+            let mut group = if bits == 0 { 1 } else { bits.div_ceil(7) };
+            while group > 0 {
+                group -= 1;
+                if len == ObjectIdentifier::MAX_LEN {
+                    return None;
+                }
+                repr[len] = ((arc >> (7 * group)) & 0x7F) as u8 | if group > 0 { 0x80 } else { 0 };
                 len += 1;
             }
         }
-        ObjectIdentifier::from_bytes(bytes.get(..len).ok_or_else(malformed)?)
+        index += 1;
+        if i == text.len() {
+            break;
+        }
+        i += 1; // the dot
     }
+    if index < 2 {
+        return None;
+    }
+    // The layout of `from_validated`: the content, zeros, its length last.
+    repr[63] = len as u8;
+    Some(ObjectIdentifier { repr })
 }
 
 impl TryFrom<&str> for ObjectIdentifier {
@@ -258,6 +331,7 @@ mod tests {
         for (text, content) in cases {
             let oid: ObjectIdentifier = text.parse().unwrap();
             assert_eq!(oid.as_bytes(), content, "{text}");
+            assert_eq!(ObjectIdentifier::from_dotted(text), oid);
             assert_eq!(oid.to_string(), text);
             let der = oid.to_der().unwrap();
             assert_eq!(der.get(2..), Some(content));
@@ -270,6 +344,35 @@ mod tests {
         for text in ["", "1", "3.1", "1.40", "1..2", "1.2.", "01.2", "1.02", "1.-2", "1.2a", "2.340282366920938463463374607431768211456"] {
             assert_eq!(text.parse::<ObjectIdentifier>().unwrap_err().kind(), ErrorKind::OidMalformed, "{text:?}");
         }
+    }
+
+    /// Well-known OIDs as the example compares them, written as constants.
+    const KNOWN: [(ObjectIdentifier, &str); 8] = [
+        (ObjectIdentifier::from_dotted("2.5.4.3"), "2.5.4.3"),
+        (ObjectIdentifier::from_dotted("2.5.29.19"), "2.5.29.19"),
+        (ObjectIdentifier::from_dotted("1.2.840.113549.1.1.1"), "1.2.840.113549.1.1.1"),
+        (ObjectIdentifier::from_dotted("1.2.840.10045.2.1"), "1.2.840.10045.2.1"),
+        (ObjectIdentifier::from_dotted("1.2.840.10045.3.1.7"), "1.2.840.10045.3.1.7"),
+        (ObjectIdentifier::from_dotted("1.3.101.112"), "1.3.101.112"),
+        (ObjectIdentifier::from_dotted("1.2.840.113549.1.7.2"), "1.2.840.113549.1.7.2"),
+        (ObjectIdentifier::from_dotted("0.9.2342.19200300.100.1.25"), "0.9.2342.19200300.100.1.25"),
+    ];
+
+    #[test]
+    fn constants_equal_what_parses_and_decodes() {
+        for (oid, text) in KNOWN {
+            assert_eq!((oid, oid.to_string()), (text.parse().unwrap(), text.to_string()));
+            assert_eq!(ObjectIdentifier::from_der(&oid.to_der().unwrap()).unwrap(), oid);
+        }
+        const EC: ObjectIdentifier = KNOWN[3].0;
+        let named = |oid| match oid {
+            EC => "EC",
+            oid if oid == KNOWN[5].0 => "Ed25519",
+            _ => "other",
+        };
+        assert_eq!([named(KNOWN[3].0), named(KNOWN[5].0), named(KNOWN[0].0)], ["EC", "Ed25519", "other"]);
+        // Outside a `const`, malformed text panics.
+        assert!(std::panic::catch_unwind(|| ObjectIdentifier::from_dotted("1.2.")).is_err());
     }
 
     /// Bit counting, arc by arc: the plain statement of the content rules.

@@ -1,7 +1,8 @@
-//! Structures of RFC 5280 and RFC 8017 with DEFAULT components.
+//! Structures of RFC 5280 and RFC 8017: DEFAULT components, and the RSA keys
+//! with their unsigned big integers.
 
-use tavrin::asn1::{AnyRef, ObjectIdentifier, OctetStringRef};
-use tavrin::Tag;
+use tavrin::asn1::{AnyRef, ObjectIdentifier, OctetStringRef, UnsignedRef};
+use tavrin::{PemLabel, Tag};
 use tavrin_derive::{Choice, Enumerated, Sequence};
 
 /// `AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER,
@@ -116,4 +117,59 @@ pub enum GeneralName<'a> {
     /// `iPAddress [7] OCTET STRING`
     #[asn1(context_specific = "7", type = "OCTET STRING")]
     IpAddress(&'a [u8]),
+}
+
+/// `RSAPublicKey ::= SEQUENCE { modulus INTEGER, publicExponent INTEGER }`
+/// (RFC 8017 A.1.1): both non-negative, kept as their magnitudes.
+#[derive(Sequence, Clone, Copy, Debug, PartialEq, Eq)]
+pub struct RsaPublicKey<'a> {
+    /// n
+    pub modulus: UnsignedRef<'a>,
+    /// e
+    pub public_exponent: UnsignedRef<'a>,
+}
+
+impl PemLabel for RsaPublicKey<'_> {
+    const PEM_LABEL: &'static str = "RSA PUBLIC KEY";
+}
+
+/// `RSAPrivateKey` (RFC 8017 A.1.2), with two primes or more.
+#[derive(Sequence, Clone, Debug, PartialEq, Eq)]
+pub struct RsaPrivateKey<'a> {
+    /// `Version ::= INTEGER { two-prime(0), multi(1) }`
+    pub version: u8,
+    /// n
+    pub modulus: UnsignedRef<'a>,
+    /// e
+    pub public_exponent: UnsignedRef<'a>,
+    /// d
+    pub private_exponent: UnsignedRef<'a>,
+    /// p
+    pub prime1: UnsignedRef<'a>,
+    /// q
+    pub prime2: UnsignedRef<'a>,
+    /// d mod (p-1)
+    pub exponent1: UnsignedRef<'a>,
+    /// d mod (q-1)
+    pub exponent2: UnsignedRef<'a>,
+    /// (inverse of q) mod p
+    pub coefficient: UnsignedRef<'a>,
+    /// The primes beyond two (version multi).
+    #[asn1(optional = "true")]
+    pub other_prime_infos: Option<Vec<OtherPrimeInfo<'a>>>,
+}
+
+impl PemLabel for RsaPrivateKey<'_> {
+    const PEM_LABEL: &'static str = "RSA PRIVATE KEY";
+}
+
+/// `OtherPrimeInfo ::= SEQUENCE { prime INTEGER, exponent INTEGER, coefficient INTEGER }`
+#[derive(Sequence, Clone, Copy, Debug, PartialEq, Eq)]
+pub struct OtherPrimeInfo<'a> {
+    /// `r_i`
+    pub prime: UnsignedRef<'a>,
+    /// `d_i`
+    pub exponent: UnsignedRef<'a>,
+    /// `t_i`
+    pub coefficient: UnsignedRef<'a>,
 }
