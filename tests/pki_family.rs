@@ -434,3 +434,25 @@ fn objects_of_no_kind_are_skipped_with_their_first_tag() {
         ]
     );
 }
+
+#[test]
+fn no_changed_byte_makes_the_reader_panic() {
+    if !have_openssl() {
+        return;
+    }
+    let dir = TempDir::new("pki-family-flips");
+    make_fixtures(&dir.0);
+    let files =
+        ["signed.der", "env-ec.der", "pwri.der", "plain.p12", "scrypt.key", "ocsp-response.der", "ts-reply.der"];
+    for file in files {
+        let der = der_of(&dir.0, file);
+        for at in 0..der.len() {
+            let mut changed = der.clone();
+            changed[at] ^= 0x81;
+            let row = pkix::check(&Object { source: file.to_string(), kind: None, der: Ok(changed) });
+            if let Err(failure) = &row.result {
+                assert!(failure.offset.is_none_or(|o| o <= der.len()), "{file} byte {at}: {failure:?}");
+            }
+        }
+    }
+}
