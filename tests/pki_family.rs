@@ -380,6 +380,9 @@ fn signed_messages_rebuilt_from_their_types_still_verify() {
     assert_eq!(err.kind(), ErrorKind::SetOrdering);
 }
 
+/// (what, the object's DER, offset, new byte there, kind read, error)
+type Fault<'d> = (&'static str, &'d [u8], usize, u8, Kind, &'static str);
+
 #[test]
 fn faulty_bytes_inside_fail_at_their_offset() {
     if !have_openssl() {
@@ -391,23 +394,45 @@ fn faulty_bytes_inside_fail_at_their_offset() {
     let response = read(&dir.0, "ocsp-response.der");
     let reply = read(&dir.0, "ts-reply.der");
     let key = der_of(&dir.0, "pbkdf2.key");
-    // (what, file's DER, offset, new byte, error)
-    let cases: [(&str, &[u8], usize, u8, &str); 3] = [
+    // The unused-bits octet of a certificate's signature, its third field.
+    let cert = der_of(&dir.0, "ca.pem");
+    let mut signature = tavrin::Header::parse(&cert, tavrin::Length::ZERO).unwrap().1.as_usize();
+    for _ in 0..2 {
+        let (header, len) = tavrin::Header::parse(&cert[signature..], tavrin::Length::ZERO).unwrap();
+        signature += len.as_usize() + header.length.as_usize();
+    }
+    let signature = signature + tavrin::Header::parse(&cert[signature..], tavrin::Length::ZERO).unwrap().1.as_usize();
+    // The error is at the offset changed but for the ENUMERATED, reported at its tag.
+    let reason = find(&response, &[0xA0, 0x03, 0x0A, 0x01, 0x01]) + 4;
+    let cases: [Fault<'_>; 4] = [
         // The revocation reason [0] EXPLICIT ENUMERATED keyCompromise(1) made 7, a value CRLReason lacks.
-        ("reason", &response, find(&response, &[0xA0, 0x03, 0x0A, 0x01, 0x01]) + 4, 0x07, "value"),
+        ("reason", &response, reason, 0x07, Kind::OcspResponse, "invalid ENUMERATED value"),
         // TSTInfo's ordering TRUE, inside the token's OCTET STRING, made 0x01.
-        ("ordering", &reply, find(&reply, &[0x01, 0x01, 0xFF]) + 2, 0x01, "BOOLEAN must be 0x00 or 0xFF"),
+        (
+            "ordering",
+            &reply,
+            find(&reply, &[0x01, 0x01, 0xFF]) + 2,
+            0x01,
+            Kind::TimeStampReply,
+            "BOOLEAN must be 0x00 or 0xFF",
+        ),
         // The PBKDF2 iteration count 2048 (02 02 08 00) given a leading zero octet.
-        ("iterations", &key, find(&key, &[0x02, 0x02, 0x08, 0x00]) + 2, 0x00, "INTEGER"),
+        ("iterations", &key, find(&key, &[0x02, 0x02, 0x08, 0x00]) + 2, 0x00, Kind::EncryptedKey, "INTEGER"),
+        // A fault in a certificate's third field: still read as a certificate, not skipped as of no kind.
+        ("signature", &cert, signature, 0x08, Kind::Certificate, "unused bits"),
     ];
-    for (what, der, at, byte, reason) in cases {
+    for (what, der, at, byte, kind, reason) in cases {
         let mut faulty = der.to_vec();
         faulty[at] = byte;
-        let row = pkix::check(&Object { source: what.to_string(), kind: None, der: Ok(faulty) });
+        let object = Object { source: what.to_string(), kind: None, der: Ok(faulty) };
+        let row = pkix::check(&object);
         let failure = row.result.as_ref().expect_err(what);
         assert!(!failure.decoded, "{what}");
         assert!(failure.reason.contains(reason), "{what}: {}", failure.reason);
-        assert!(failure.offset.is_some_and(|o| o.abs_diff(at) <= 2), "{what}: {failure:?}, byte {at}");
+        let reported = if what == "reason" { at - 2 } else { at };
+        assert_eq!(failure.offset, Some(reported), "{what}: {failure:?}");
+        assert_eq!(row.kind, Some(kind), "{what}");
+        assert!(!pkix::of_no_kind(&object, &row), "{what}");
     }
 }
 

@@ -606,7 +606,7 @@ fn check_as(kind: Kind, der: &[u8], row: &mut Row) -> Result<(), Failure> {
 /// Checks one object: as the kind its label names, or else as each kind in
 /// turn, the first that decodes winning. When none does, the row reports the
 /// kind whose decoding got furthest into the bytes, or no kind when none got
-/// inside a field of the outer element (see [`of_no_kind`]).
+/// past the first two fields of the outer element (see [`of_no_kind`]).
 pub fn check(object: &Object) -> Row {
     let der = match &object.der {
         Ok(der) => der,
@@ -647,9 +647,11 @@ pub fn check(object: &Object) -> Row {
     row
 }
 
-/// Whether `offset` is in the header of the outer element of `der`, at one
-/// of its fields (its elements one level down) or in a primitive one: not
-/// inside a field's own fields, where only a type that read that far looks.
+/// Whether `offset` is in the header of the outer element of `der`, or at
+/// or in a primitive one of its first two fields: where a type that has read
+/// no more than a field of its own stops on bytes of another kind. A type
+/// that failed later (inside a constructed field, or at the third field or
+/// after) has read enough to name the kind.
 fn at_a_field(der: &[u8], offset: usize) -> bool {
     let element = |at: usize| {
         let (header, len) = tavrin::Header::parse(der.get(at..)?, tavrin::Length::ZERO).ok()?;
@@ -659,18 +661,18 @@ fn at_a_field(der: &[u8], offset: usize) -> bool {
     if offset <= at {
         return true;
     }
-    while at < end.min(der.len()) {
-        let Some((constructed, _, next)) = element(at) else { break };
+    for _ in 0..2 {
+        let Some((constructed, _, next)) = element(at).filter(|_| at < end) else { return true };
         if offset < next {
             return offset == at || !constructed;
         }
         at = next;
     }
-    true
+    false
 }
 
 /// Whether `row`, made by [`check`] from `object`, is of no kind read here:
-/// DER without a PEM label that no type reads into any field. Such an
+/// DER without a PEM label that no type reads past its first two fields. Such an
 /// object is listed as skipped (see [`skipped_note`]) rather than failed.
 pub fn of_no_kind(object: &Object, row: &Row) -> bool {
     object.kind.is_none() && object.der.is_ok() && row.kind.is_none() && row.result.is_err()
