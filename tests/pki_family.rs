@@ -402,9 +402,22 @@ fn faulty_bytes_inside_fail_at_their_offset() {
         signature += len.as_usize() + header.length.as_usize();
     }
     let signature = signature + tavrin::Header::parse(&cert[signature..], tavrin::Length::ZERO).unwrap().1.as_usize();
+    // The signing time, a signed attribute kept as ANY until its type is known.
+    let signed = read(&dir.0, "signed.der");
+    let signing_time =
+        find(&signed, &[0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x05, 0x31, 0x0F, 0x17, 0x0D]) + 13;
     // The error is at the offset changed but for the ENUMERATED, reported at its tag.
     let reason = find(&response, &[0xA0, 0x03, 0x0A, 0x01, 0x01]) + 4;
-    let cases: [Fault<'_>; 4] = [
+    let cases: [Fault<'_>; 5] = [
+        // A letter in the signing time's year, inside the signer's signed attributes.
+        (
+            "signing time",
+            &signed,
+            signing_time,
+            b'x',
+            Kind::Message,
+            "(in signingTime attribute, signed attributes of signer 1)",
+        ),
         // The revocation reason [0] EXPLICIT ENUMERATED keyCompromise(1) made 7, a value CRLReason lacks.
         ("reason", &response, reason, 0x07, Kind::OcspResponse, "invalid ENUMERATED value"),
         // TSTInfo's ordering TRUE, inside the token's OCTET STRING, made 0x01.

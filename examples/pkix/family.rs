@@ -93,6 +93,16 @@ const NAMES: &[(&str, &str)] = &[
     ("1.2.840.113549.1.9.16.1.4", "tst-info"),
     ("1.2.840.113549.1.9.16.1.9", "compressed-data"),
     ("1.2.840.113549.1.9.16.1.23", "auth-enveloped-data"),
+    // attributes
+    ("1.2.840.113549.1.9.3", "contentType"),
+    ("1.2.840.113549.1.9.4", "messageDigest"),
+    ("1.2.840.113549.1.9.5", "signingTime"),
+    ("1.2.840.113549.1.9.15", "smimeCapabilities"),
+    ("1.2.840.113549.1.9.20", "friendlyName"),
+    ("1.2.840.113549.1.9.21", "localKeyId"),
+    ("1.2.840.113549.1.9.16.2.12", "signingCertificate"),
+    ("1.2.840.113549.1.9.16.2.47", "signingCertificateV2"),
+    ("1.2.840.113549.1.9.52", "cmsAlgorithmProtect"),
     // PKCS#12 bags
     ("1.2.840.113549.1.12.10.1.1", "key"),
     ("1.2.840.113549.1.12.10.1.2", "shrouded-key"),
@@ -225,7 +235,7 @@ fn attributes(list: &SetOf<Attribute<'_>>, whole: &[u8], what: &str) -> Result<A
     let mut found = Attributes::default();
     for attribute in list {
         let oid = attribute.attr_type.to_string();
-        let what = format!("attribute {oid}, {what}");
+        let what = format!("{} attribute, {what}", name_of(&attribute.attr_type));
         for value in attribute.values.iter() {
             match oid.as_str() {
                 CONTENT_TYPE => {
