@@ -500,9 +500,9 @@ fn certificate(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     same_encoding(&cert, der, 0, "certificate")
 }
 
-/// Decodes the parts of `cert`, which borrows from `whole`, into `row`.
-fn certificate_fields(cert: &Certificate<'_>, whole: &[u8], row: &mut Row) -> Result<(), Failure> {
-    let der = whole;
+/// Decodes the parts of `cert` into `row`; `der` is the whole object, which
+/// `cert` borrows from (a certificate, or a message that carries it).
+fn certificate_fields(cert: &Certificate<'_>, der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let tbs = &cert.tbs_certificate;
     name_text(&tbs.issuer, der, "issuer")?;
     row.name = name_text(&tbs.subject, der, "subject")?;
@@ -522,9 +522,9 @@ fn crl(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     same_encoding(&list, der, 0, "CRL")
 }
 
-/// Decodes the parts of `list`, which borrows from `whole`, into `row`.
-fn crl_fields(list: &CertificateList<'_>, whole: &[u8], row: &mut Row) -> Result<(), Failure> {
-    let der = whole;
+/// Decodes the parts of `list` into `row`; `der` is the whole object, which
+/// `list` borrows from.
+fn crl_fields(list: &CertificateList<'_>, der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let tbs = &list.tbs_cert_list;
     row.name = name_text(&tbs.issuer, der, "issuer")?;
     row.not_after = tbs.next_update.as_ref().map_or("-".to_string(), date);
@@ -636,7 +636,7 @@ pub fn check(object: &Object) -> Row {
     let mut row = best.unwrap_or_else(|| Row::new(object, None));
     if let Err(failure) = &mut row.result {
         if at_a_field(der, failure.offset.unwrap_or(0)) {
-            // No type got inside any field: no kind is likelier than another.
+            // No type read past the first fields: no kind is likelier than another.
             row.kind = None;
             failure.reason = format!("of no kind read here: {}", failure.reason);
         } else {
@@ -672,8 +672,8 @@ fn at_a_field(der: &[u8], offset: usize) -> bool {
 }
 
 /// Whether `row`, made by [`check`] from `object`, is of no kind read here:
-/// DER without a PEM label that no type reads past its first two fields. Such an
-/// object is listed as skipped (see [`skipped_note`]) rather than failed.
+/// DER without a PEM label that no type reads past its first two fields.
+/// Such an object is listed as skipped (see [`skipped_note`]), not failed.
 pub fn of_no_kind(object: &Object, row: &Row) -> bool {
     object.kind.is_none() && object.der.is_ok() && row.kind.is_none() && row.result.is_err()
 }
