@@ -371,9 +371,9 @@ fn signed_data(data: &SignedData<'_>, whole: &[u8], row: &mut Row) -> Result<(),
     let info = &data.encap_content_info;
     if info.e_content_type.to_string() == TST_INFO {
         let content = info.e_content.as_ref().ok_or_else(|| Failure {
-            offset: Some(offset_in(info.e_content_type.as_bytes(), whole)),
+            offset: None,
             reason: "a time-stamp token without its TSTInfo".to_string(),
-            decoded: true,
+            decoded: false,
         })?;
         let tst: TstInfo<'_> = decode_in(content.as_bytes(), whole, "TSTInfo")?;
         row.kind = Some(Kind::TimeStampToken);
@@ -470,11 +470,7 @@ fn scheme(algorithm: &AlgorithmIdentifier<'_>, whole: &[u8]) -> Result<Scheme, F
     let name = name_of(&algorithm.algorithm);
     let params = algorithm.parameters.as_ref();
     let what = format!("{name} parameters");
-    let missing = || Failure {
-        offset: Some(offset_in(algorithm.algorithm.as_bytes(), whole)),
-        reason: format!("{name} without its parameters"),
-        decoded: false,
-    };
+    let missing = || Failure { offset: None, reason: format!("{name} without its parameters"), decoded: false };
     if name == "pbes2" {
         let params: Pbes2Params<'_> = decode_any(params.ok_or_else(missing)?, whole, &what)?;
         let mut details = vec!["pbes2".to_string()];
@@ -770,7 +766,7 @@ pub(super) fn time_stamp_reply(der: &[u8], row: &mut Row) -> Result<(), Failure>
             return Err(Failure {
                 offset: Some(offset_in(token.content.value(), der)),
                 reason: format!("the token is not a time-stamp token: {}", inner.extensions.join(" ")),
-                decoded: true,
+                decoded: false,
             });
         }
         (row.name, row.not_after, row.key) = (inner.name, inner.not_after, inner.key);
