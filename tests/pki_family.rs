@@ -167,6 +167,9 @@ fn make_fixtures(dir: &Path) {
     run("ocsp -issuer ca.pem -cert leaf1.pem -cert leaf2.pem -reqout ocsp-request.der");
     run("ocsp -issuer ca.pem -cert leaf1.pem -no_nonce -signer leaf1.pem -signkey leaf1.key -reqout ocsp-signed.der");
     run("ocsp -index index.txt -rsigner ocsp.pem -rkey ocsp.key -CA ca.pem -reqin ocsp-request.der -respout ocsp-response.der");
+    // A certificate of another issuer, which the responder does not know.
+    run("ocsp -issuer rsa.pem -cert leaf1.pem -reqout ocsp-other.der");
+    run("ocsp -index index.txt -rsigner ocsp.pem -rkey ocsp.key -CA ca.pem -reqin ocsp-other.der -respout ocsp-unknown.der");
 
     // Time-stamps: a request for a reply and one for a token.
     std::fs::write(dir.join("tsaserial"), "1000\n").unwrap();
@@ -174,6 +177,9 @@ fn make_fixtures(dir: &Path) {
     run("ts -query -data msg.txt -sha384 -no_nonce -tspolicy 1.2.3.4.5 -out ts-request2.der");
     run("ts -reply -config openssl.cnf -queryfile ts-request.der -out ts-reply.der");
     run("ts -reply -config openssl.cnf -queryfile ts-request2.der -token_out -out ts-token.der");
+    // A policy the TSA does not have: a rejection, without a token.
+    run("ts -query -data msg.txt -sha256 -tspolicy 1.2.3.9 -out ts-request3.der");
+    run("ts -reply -config openssl.cnf -queryfile ts-request3.der -out ts-rejected.der");
 }
 
 fn read(dir: &Path, file: &str) -> Vec<u8> {
@@ -259,6 +265,14 @@ const EXPECTED: &[Expected] = &[
         "sha256",
         &["granted", "policy 1.2.3.4.1", "serial 1001", "tsa tavrin-tsa", "ordering", "nonce", "1 signer", "1 cert"],
     ),
+    ("ocsp-unknown.der", Kind::OcspResponse, "tavrin-ocsp", "successful", &["#1001 unknown", "nonce"]),
+    (
+        "ts-rejected.der",
+        Kind::TimeStampReply,
+        "-",
+        "-",
+        &["rejection", "\"Requested policy is not supported.\"", "fail unacceptedPolicy"],
+    ),
     (
         "ts-token.der",
         Kind::TimeStampToken,
@@ -304,7 +318,8 @@ fn every_kind_reads_with_what_a_user_asks_of_it() {
         "  CMS messages: 12 objects: 12 decoded, 12 re-encoded byte for byte, 0 failed\n",
         "  PKCS#12 files: 3 objects: 3 decoded, 3 re-encoded byte for byte, 0 failed\n",
         "  time-stamp tokens: 1 object: 1 decoded, 1 re-encoded byte for byte, 0 failed\n",
-        "  OCSP responses: 1 object: 1 decoded, 1 re-encoded byte for byte, 0 failed\n",
+        "  OCSP responses: 2 objects: 2 decoded, 2 re-encoded byte for byte, 0 failed\n",
+        "  time-stamp replies: 2 objects: 2 decoded, 2 re-encoded byte for byte, 0 failed\n",
     ] {
         assert!(summary.contains(line), "{line:?} in\n{summary}");
     }

@@ -759,6 +759,18 @@ pub(super) fn time_stamp_reply(der: &[u8], row: &mut Row) -> Result<(), Failure>
     for text in status.status_string.iter().flatten() {
         shown.push(format!("\"{}\"", text.as_str()));
     }
+    if let Some(bits) = &status.fail_info {
+        let bytes = bits.raw_bytes();
+        for bit in 0..bits.bit_len() {
+            if bytes.get(bit / 8).is_some_and(|byte| byte & (0x80 >> (bit % 8)) != 0) {
+                let name = FAILURES
+                    .iter()
+                    .find(|(b, _)| *b == bit)
+                    .map_or_else(|| format!("bit {bit}"), |(_, n)| n.to_string());
+                shown.push(format!("fail {name}"));
+            }
+        }
+    }
     if let Some(token) = &reply.time_stamp_token {
         let mut inner = scratch();
         content(token, der, &mut inner)?;
@@ -775,6 +787,18 @@ pub(super) fn time_stamp_reply(der: &[u8], row: &mut Row) -> Result<(), Failure>
     row.extensions = shown;
     same_encoding(&reply, der, 0, "time-stamp reply")
 }
+
+/// The bits of `PKIFailureInfo ::= BIT STRING { ... }`.
+const FAILURES: &[(usize, &str)] = &[
+    (0, "badAlg"),
+    (2, "badRequest"),
+    (5, "badDataFormat"),
+    (14, "timeNotAvailable"),
+    (15, "unacceptedPolicy"),
+    (16, "unacceptedExtension"),
+    (17, "addInfoNotAvailable"),
+    (25, "systemFailure"),
+];
 
 /// The time, policy, serial and imprint of a TSTInfo, and its TSA name.
 fn tst_info(tst: &TstInfo<'_>, whole: &[u8], row: &mut Row) -> Result<(), Failure> {
