@@ -138,10 +138,12 @@ fn make_fixtures(dir: &Path) {
     run(&format!("{sign} -outform PEM -out detached.pem"));
     run(&format!("{sign} -signer rsa.pem -inkey rsa.key -nodetach -outform DER -out two.der"));
     run(&format!("{sign} -certfile extra.pem -nodetach -outform DER -out certfile.der"));
+    run(&format!("{sign} -keyid -nodetach -outform DER -out signed-keyid.der"));
     run("smime -sign -binary -in msg.txt -signer ca.pem -inkey ca.key -certfile extra.pem -nodetach -outform PEM -out smime.pem");
     let encrypt = "cms -encrypt -binary -in msg.txt -aes-128-cbc -outform DER";
     run(&format!("{encrypt} -recip rsa.pem -out env-rsa.der"));
     run(&format!("{encrypt} -recip leaf1.pem -out env-ec.der"));
+    run(&format!("{encrypt} -keyid -recip rsa.pem -recip leaf1.pem -out env-keyid.der"));
     run(&format!("{encrypt} -secretkey 000102030405060708090a0b0c0d0e0f -secretkeyid 01020304 -out kek.der"));
     run(&format!("{encrypt} -pwri_password secret -out pwri.der"));
     run("cms -EncryptedData_encrypt -binary -in msg.txt -aes-128-cbc -secretkey 000102030405060708090a0b0c0d0e0f -outform DER -out encrypted.der");
@@ -206,6 +208,7 @@ const EXPECTED: &[Expected] = &[
     ("detached.pem", Kind::Message, "tavrin-ca", "sha256", &["signed-data", "data (detached)", "1 signer"]),
     ("two.der", Kind::Message, "tavrin-ca, tavrin-rsa", "sha256", &["signed-data", "2 signers", "2 certs"]),
     ("certfile.der", Kind::Message, "tavrin-ca", "sha256", &["signed-data", "1 signer", "3 certs"]),
+    ("signed-keyid.der", Kind::Message, "tavrin-ca", "sha256", &["signed-data", "1 signer", "1 cert"]),
     ("smime.pem", Kind::Message, "tavrin-ca", "sha256", &["signed-data", "data (6 bytes)", "1 signer", "3 certs"]),
     (
         "env-rsa.der",
@@ -215,6 +218,13 @@ const EXPECTED: &[Expected] = &[
         &["enveloped-data", "ktri rsaEncryption", "16 bytes encrypted"],
     ),
     ("env-ec.der", Kind::Message, "tavrin-ca #1001", "aes-128-cbc", &["enveloped-data", "kari ecdh-sha1-kdf"]),
+    (
+        "env-keyid.der",
+        Kind::Message,
+        "key ",
+        "aes-128-cbc",
+        &["enveloped-data", "ktri rsaEncryption", "kari ecdh-sha1-kdf"],
+    ),
     ("kek.der", Kind::Message, "kek 01020304", "aes-128-cbc", &["enveloped-data", "kekri aes-128-wrap"]),
     (
         "pwri.der",
@@ -315,7 +325,7 @@ fn every_kind_reads_with_what_a_user_asks_of_it() {
     assert!(rows.iter().all(|r| r.result.is_ok()), "{}", pkix::table(&rows));
     let summary = pkix::summary(&rows, 0.5);
     for line in [
-        "  CMS messages: 12 objects: 12 decoded, 12 re-encoded byte for byte, 0 failed\n",
+        "  CMS messages: 14 objects: 14 decoded, 14 re-encoded byte for byte, 0 failed\n",
         "  PKCS#12 files: 3 objects: 3 decoded, 3 re-encoded byte for byte, 0 failed\n",
         "  time-stamp tokens: 1 object: 1 decoded, 1 re-encoded byte for byte, 0 failed\n",
         "  OCSP responses: 2 objects: 2 decoded, 2 re-encoded byte for byte, 0 failed\n",
@@ -343,7 +353,9 @@ fn signed_messages_rebuilt_from_their_types_still_verify() {
     let dir = TempDir::new("pki-family-verify");
     make_fixtures(&dir.0);
     std::fs::write(dir.0.join("trusted.pem"), [read(&dir.0, "ca.pem"), read(&dir.0, "rsa.pem")].concat()).unwrap();
-    for file in ["signed.der", "detached.pem", "two.der", "certfile.der", "smime.pem", "ts-token.der"] {
+    for file in
+        ["signed.der", "detached.pem", "two.der", "certfile.der", "signed-keyid.der", "smime.pem", "ts-token.der"]
+    {
         let der = der_of(&dir.0, file);
         let info = ContentInfo::from_der(&der).unwrap();
         let data = SignedData::from_der(&info.content.to_der().unwrap()[..]).map(|d| d.to_der().unwrap());

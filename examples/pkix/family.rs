@@ -336,11 +336,26 @@ fn who(id: &IssuerAndSerialNumber<'_>, certs: &[CertificateChoices<'_>], whole: 
     Ok(format!("{} #{}", name_text(&id.issuer, whole, "issuer")?, serial(&id.serial_number)))
 }
 
+/// Who a signer or key-transport recipient identifier names: the subject of
+/// the certificate in `certs` that it identifies (by issuer and serial, or
+/// by its subjectKeyIdentifier extension), or what it says.
 fn signer_who(sid: &SignerIdentifier<'_>, certs: &[CertificateChoices<'_>], whole: &[u8]) -> Result<String, Failure> {
-    match sid {
-        SignerIdentifier::IssuerAndSerialNumber(id) => who(id, certs, whole),
-        SignerIdentifier::SubjectKeyIdentifier(ski) => Ok(format!("key {}", hex(ski.as_bytes()))),
+    let ski = match sid {
+        SignerIdentifier::IssuerAndSerialNumber(id) => return who(id, certs, whole),
+        SignerIdentifier::SubjectKeyIdentifier(ski) => ski.as_bytes(),
+    };
+    for choice in certs {
+        let CertificateChoices::Certificate(cert) = choice else { continue };
+        let tbs = &cert.tbs_certificate;
+        let has_it = tbs.extensions.iter().flatten().any(|ext| {
+            ext.extn_id.to_string() == "2.5.29.14"
+                && OctetStringRef::from_der(ext.extn_value).is_ok_and(|id| id.as_bytes() == ski)
+        });
+        if has_it {
+            return name_text(&tbs.subject, whole, "signer");
+        }
     }
+    Ok(format!("key {}", hex(ski)))
 }
 
 fn signed_data(data: &SignedData<'_>, whole: &[u8], row: &mut Row) -> Result<(), Failure> {
