@@ -1,11 +1,13 @@
 //! The main job over the files kept beside certificates, as openssl writes
 //! them now: CMS and S/MIME signed messages (attached, detached, two signers,
-//! extra certificates given out of order), enveloped messages for an RSA and
-//! an EC recipient, a key-encryption key and a password, encrypted and
+//! extra certificates given out of order, a signer named by key identifier),
+//! enveloped messages for an RSA and an EC recipient (by issuer and serial,
+//! and by key identifier), a key-encryption key and a password, encrypted and
 //! digested data, a `.p7b` bundle with a CRL, PKCS#12 files (default, legacy
 //! and unencrypted algorithms), encrypted private keys (PBKDF2 and scrypt),
-//! OCSP requests and a response from an index file, time-stamp requests,
-//! a reply and a token. Each must read as its kind with what a user asks of
+//! OCSP requests and responses from an index file (one for a certificate the
+//! responder does not know), time-stamp requests, a reply, a rejection and a
+//! token. Each must read as its kind with what a user asks of
 //! it, decode in full and re-encode byte for byte; a signed message rebuilt
 //! from its decoded types must still verify with `openssl cms -verify`.
 //! Skipped, with a message, where openssl is not installed.
