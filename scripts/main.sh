@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The main job: builds tavrin_derive (which compiles its C++ core) and runs
 # examples/read_pkix.rs, which reads X.509 certificates, CRLs, PKCS#10
-# requests and PKCS#8 private keys with types written with the four derives,
-# decodes every part that has a type, and checks that each object re-encodes
-# byte for byte. One row per object, then a summary line; the exit status is
+# requests and PKCS#8 private keys, and the files kept beside them (CMS and
+# PKCS#7 messages and bundles, PKCS#12 files, encrypted keys, OCSP requests
+# and responses, time-stamp requests, replies and tokens), with types written
+# with the four derives, decodes every part that has a type, and checks that
+# each object re-encodes byte for byte. One row per object, then a summary line; the exit status is
 # non-zero when any object failed.
 #
 #   bash scripts/main.sh                  # the system trust store

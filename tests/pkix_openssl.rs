@@ -502,7 +502,7 @@ fn faulty_bytes_fail_at_their_offset() {
             "critical 0x01",
             critical,
             0x01,
-            "read as a certificate (the furthest of the four types): BOOLEAN must be 0x00 or 0xFF",
+            "read as a certificate (the type that read furthest): BOOLEAN must be 0x00 or 0xFF",
         ),
         // More than 7 unused bits, inside the extension's OCTET STRING.
         ("unused bits", key_usage, 0x08, "invalid BIT STRING unused bits (in extension ku)"),
@@ -515,7 +515,7 @@ fn faulty_bytes_fail_at_their_offset() {
             "outer tag",
             0,
             0x31,
-            "not a certificate, CRL, request or private key: unexpected tag SET (expected SEQUENCE)",
+            "of no kind read here: unexpected tag SET (expected SEQUENCE)",
         ),
     ];
     for (what, at, byte, reason) in cases {

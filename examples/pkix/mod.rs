@@ -1,8 +1,16 @@
 //! Reads X.509 certificates, CRLs, PKCS#10 requests and PKCS#8 private keys
-//! (PEM or DER) with the derived types of [`types`], decodes every part that
-//! has a type (names, extensions, keys), checks that each re-encodes to the
-//! bytes it came from, and reports one row per object.
+//! (PEM or DER) with the derived types of [`types`], and the files kept
+//! beside them with those of [`cms`], [`pkcs12`], [`pkcs8`], [`ocsp`] and
+//! [`tsp`] (their rows are made in [`family`]); decodes every part that has
+//! a type (names, extensions, keys, signed attributes, bags), checks that
+//! each re-encodes to the bytes it came from, and reports one row per object.
 
+pub mod cms;
+pub mod family;
+pub mod ocsp;
+pub mod pkcs12;
+pub mod pkcs8;
+pub mod tsp;
 pub mod types;
 
 use std::fmt::Write as _;
@@ -23,10 +31,35 @@ pub enum Kind {
     Crl,
     Request,
     PrivateKey,
+    /// A ContentInfo: signed (a `.p7b` bundle too), enveloped, encrypted,
+    /// digested or plain data.
+    Message,
+    /// A ContentInfo whose signed content is a TSTInfo.
+    TimeStampToken,
+    Pfx,
+    EncryptedKey,
+    OcspRequest,
+    OcspResponse,
+    TimeStampRequest,
+    TimeStampReply,
 }
 
 impl Kind {
-    pub const ALL: [Kind; 4] = [Kind::Certificate, Kind::Crl, Kind::Request, Kind::PrivateKey];
+    /// The kinds tried, in this order, on an object without a PEM label (a
+    /// time-stamp token is read as a message and told apart by its content).
+    pub const ALL: [Kind; 11] = [
+        Kind::Certificate,
+        Kind::Crl,
+        Kind::Request,
+        Kind::PrivateKey,
+        Kind::Message,
+        Kind::Pfx,
+        Kind::EncryptedKey,
+        Kind::OcspRequest,
+        Kind::OcspResponse,
+        Kind::TimeStampRequest,
+        Kind::TimeStampReply,
+    ];
 
     /// The name in the table.
     pub fn name(self) -> &'static str {
@@ -35,6 +68,14 @@ impl Kind {
             Kind::Crl => "crl",
             Kind::Request => "csr",
             Kind::PrivateKey => "key",
+            Kind::Message => "cms",
+            Kind::TimeStampToken => "tst",
+            Kind::Pfx => "p12",
+            Kind::EncryptedKey => "ekey",
+            Kind::OcspRequest => "oreq",
+            Kind::OcspResponse => "ocsp",
+            Kind::TimeStampRequest => "tsq",
+            Kind::TimeStampReply => "tsr",
         }
     }
 
@@ -44,6 +85,14 @@ impl Kind {
             Kind::Crl => "a CRL",
             Kind::Request => "a request",
             Kind::PrivateKey => "a private key",
+            Kind::Message => "a CMS message",
+            Kind::TimeStampToken => "a time-stamp token",
+            Kind::Pfx => "a PKCS#12 file",
+            Kind::EncryptedKey => "an encrypted private key",
+            Kind::OcspRequest => "an OCSP request",
+            Kind::OcspResponse => "an OCSP response",
+            Kind::TimeStampRequest => "a time-stamp request",
+            Kind::TimeStampReply => "a time-stamp reply",
         }
     }
 
@@ -53,6 +102,14 @@ impl Kind {
             Kind::Crl => "CRLs",
             Kind::Request => "requests",
             Kind::PrivateKey => "private keys",
+            Kind::Message => "CMS messages",
+            Kind::TimeStampToken => "time-stamp tokens",
+            Kind::Pfx => "PKCS#12 files",
+            Kind::EncryptedKey => "encrypted private keys",
+            Kind::OcspRequest => "OCSP requests",
+            Kind::OcspResponse => "OCSP responses",
+            Kind::TimeStampRequest => "time-stamp requests",
+            Kind::TimeStampReply => "time-stamp replies",
         }
     }
 
@@ -63,6 +120,8 @@ impl Kind {
             "X509 CRL" => Some(Kind::Crl),
             "CERTIFICATE REQUEST" | "NEW CERTIFICATE REQUEST" => Some(Kind::Request),
             "PRIVATE KEY" => Some(Kind::PrivateKey),
+            "PKCS7" | "CMS" => Some(Kind::Message),
+            "ENCRYPTED PRIVATE KEY" => Some(Kind::EncryptedKey),
             _ => None,
         }
     }
@@ -437,6 +496,13 @@ fn extensions(list: Option<&Vec<Extension<'_>>>, whole: &[u8]) -> Result<Vec<Str
 
 fn certificate(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let cert = Certificate::from_der(der).map_err(|e| failure(e, 0, ""))?;
+    certificate_fields(&cert, der, row)?;
+    same_encoding(&cert, der, 0, "certificate")
+}
+
+/// Decodes the parts of `cert` into `row`; `der` is the whole object, which
+/// `cert` borrows from (a certificate, or a message that carries it).
+fn certificate_fields(cert: &Certificate<'_>, der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let tbs = &cert.tbs_certificate;
     name_text(&tbs.issuer, der, "issuer")?;
     row.name = name_text(&tbs.subject, der, "subject")?;
@@ -447,11 +513,18 @@ fn certificate(der: &[u8], row: &mut Row) -> Result<(), Failure> {
         row.extensions.push("(v1)".to_string());
     }
     row.extensions.extend(extensions(tbs.extensions.as_ref(), der)?);
-    same_encoding(&cert, der, 0, "certificate")
+    Ok(())
 }
 
 fn crl(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let list = CertificateList::from_der(der).map_err(|e| failure(e, 0, ""))?;
+    crl_fields(&list, der, row)?;
+    same_encoding(&list, der, 0, "CRL")
+}
+
+/// Decodes the parts of `list` into `row`; `der` is the whole object, which
+/// `list` borrows from.
+fn crl_fields(list: &CertificateList<'_>, der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let tbs = &list.tbs_cert_list;
     row.name = name_text(&tbs.issuer, der, "issuer")?;
     row.not_after = tbs.next_update.as_ref().map_or("-".to_string(), date);
@@ -462,7 +535,7 @@ fn crl(der: &[u8], row: &mut Row) -> Result<(), Failure> {
         extensions(entry.crl_entry_extensions.as_ref(), der)?;
     }
     row.extensions.push(format!("({} revoked)", revoked.len()));
-    same_encoding(&list, der, 0, "CRL")
+    Ok(())
 }
 
 const EXTENSION_REQUEST: &str = "1.2.840.113549.1.9.14";
@@ -520,12 +593,20 @@ fn check_as(kind: Kind, der: &[u8], row: &mut Row) -> Result<(), Failure> {
         Kind::Crl => crl(der, row),
         Kind::Request => request(der, row),
         Kind::PrivateKey => private_key(der, row),
+        Kind::Message | Kind::TimeStampToken => family::message(der, row),
+        Kind::Pfx => family::pfx(der, row),
+        Kind::EncryptedKey => family::encrypted_key(der, row),
+        Kind::OcspRequest => family::ocsp_request(der, row),
+        Kind::OcspResponse => family::ocsp_response(der, row),
+        Kind::TimeStampRequest => family::time_stamp_request(der, row),
+        Kind::TimeStampReply => family::time_stamp_reply(der, row),
     }
 }
 
 /// Checks one object: as the kind its label names, or else as each kind in
 /// turn, the first that decodes winning. When none does, the row reports the
-/// kind whose decoding got furthest into the bytes.
+/// kind whose decoding got furthest into the bytes, or no kind when none got
+/// past the first two fields of the outer element (see [`of_no_kind`]).
 pub fn check(object: &Object) -> Row {
     let der = match &object.der {
         Ok(der) => der,
@@ -554,16 +635,83 @@ pub fn check(object: &Object) -> Row {
     }
     let mut row = best.unwrap_or_else(|| Row::new(object, None));
     if let Err(failure) = &mut row.result {
-        if failure.offset.unwrap_or(0) == 0 {
-            // Not even the first element fits: no kind is likelier than another.
+        if at_a_field(der, failure.offset.unwrap_or(0)) {
+            // No type read past the first fields: no kind is likelier than another.
             row.kind = None;
-            failure.reason = format!("not a certificate, CRL, request or private key: {}", failure.reason);
+            failure.reason = format!("of no kind read here: {}", failure.reason);
         } else {
             let kind = row.kind.map_or("", |k| k.singular());
-            failure.reason = format!("read as {kind} (the furthest of the four types): {}", failure.reason);
+            failure.reason = format!("read as {kind} (the type that read furthest): {}", failure.reason);
         }
     }
     row
+}
+
+/// Whether `offset` is in the header of the outer element of `der`, or at
+/// or in a primitive one of its first two fields: where a type that has read
+/// no more than a field of its own stops on bytes of another kind. A type
+/// that failed later (inside a constructed field, or at the third field or
+/// after) has read enough to name the kind.
+fn at_a_field(der: &[u8], offset: usize) -> bool {
+    let element = |at: usize| {
+        let (header, len) = tavrin::Header::parse(der.get(at..)?, tavrin::Length::ZERO).ok()?;
+        Some((header.tag.is_constructed(), at + len.as_usize(), at + len.as_usize() + header.length.as_usize()))
+    };
+    let Some((_, mut at, end)) = element(0) else { return true };
+    if offset <= at {
+        return true;
+    }
+    for _ in 0..2 {
+        let Some((constructed, _, next)) = element(at).filter(|_| at < end) else { return true };
+        if offset < next {
+            return offset == at || !constructed;
+        }
+        at = next;
+    }
+    false
+}
+
+/// Whether `row`, made by [`check`] from `object`, is of no kind read here:
+/// DER without a PEM label that no type reads past its first two fields.
+/// Such an object is listed as skipped (see [`skipped_note`]), not failed.
+pub fn of_no_kind(object: &Object, row: &Row) -> bool {
+    object.kind.is_none() && object.der.is_ok() && row.kind.is_none() && row.result.is_err()
+}
+
+/// The note for an object of no kind: its first tag, and the first tag
+/// inside it.
+pub fn skipped_note(object: &Object) -> String {
+    let der = object.der.as_deref().unwrap_or_default();
+    let tag_at = |at: usize| {
+        der.get(at..)
+            .and_then(|rest| tavrin::Header::parse(rest, tavrin::Length::ZERO).ok())
+            .map(|(header, len)| (header.tag, at + len.as_usize()))
+    };
+    let what = match tag_at(0) {
+        Some((outer, first)) if outer.is_constructed() && first < der.len() => match tag_at(first) {
+            Some((inner, _)) => format!("{outer} starting with {inner}"),
+            None => outer.to_string(),
+        },
+        Some((outer, _)) => outer.to_string(),
+        None => "no DER element".to_string(),
+    };
+    format!("{}: of no kind read here ({what})", object.source)
+}
+
+/// Checks every object of `inputs`: the rows, and the notes on the objects
+/// of no kind read here, which get no row.
+pub fn check_all(inputs: &Inputs) -> (Vec<Row>, Vec<String>) {
+    let mut rows = Vec::new();
+    let mut skipped = inputs.skipped.clone();
+    for object in &inputs.objects {
+        let row = check(object);
+        if of_no_kind(object, &row) {
+            skipped.push(skipped_note(object));
+        } else {
+            rows.push(row);
+        }
+    }
+    (rows, skipped)
 }
 
 // ---------------------------------------------------------------------------

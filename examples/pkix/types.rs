@@ -64,7 +64,7 @@ pub struct TbsCertificate<'a> {
 
 /// `AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER,
 ///     parameters ANY DEFINED BY algorithm OPTIONAL }`
-#[derive(Sequence)]
+#[derive(Sequence, Clone, Copy, Debug, PartialEq, Eq)]
 pub struct AlgorithmIdentifier<'a> {
     pub algorithm: ObjectIdentifier,
     pub parameters: Option<AnyRef<'a>>,
