@@ -119,8 +119,10 @@ TokenStream DeriveChoice::to_tokens() const {
                                Hole::lazy("encode_arms", encode_arms),
                                Hole::lazy("len_arms", len_arms),
                                Hole::lazy("tag_arms", tag_arms)};
+    Token type_name = path_literal(ident);
+    holes.push_back({"type_name", type_name});
     TokenStream out;
-    out.reserve(variants.size() * 300 + 600);
+    out.reserve(variants.size() * 306 + 640);
     quote_into(out,
                "$allow #[automatically_derived]"
                "impl$lifetime_generics @Choice<$lifetime> for $ident$type_generics $where_clause {"
@@ -133,10 +135,13 @@ TokenStream DeriveChoice::to_tokens() const {
                "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
                "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
                "        use @rt_unrooted::Reader as _;"
-               "        match reader.peek_tag()? {"
+               "        let mut variant_name = \"\";"
+               "        let mut result = (|| -> @Result<Self> { match reader.peek_tag()? {"
                "            $decode_arms"
                "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
-               "        }"
+               "        } })();"
+               "        if let Err(e) = &mut result { e.in_variant($type_name, variant_name); }"
+               "        result"
                "    }"
                "}"_tpl,
                holes);
@@ -153,8 +158,9 @@ TokenStream DeriveChoice::to_tokens() const {
     NameSet taken;
     taken.names.reserve(user.names.size() + 6);
     taken.insert(user.begin(), user.end());
-    taken.insert({"reader", "R", "actual", "cs", "value", "field"});
+    taken.insert({"reader", "R", "actual", "cs", "value", "field", "variant_name", "result", "e"});
     if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
+    if (user.count("variant_name") != 0) rename_written(out, "variant_name", fresh_name("variant_name", taken), decode);
     if (user.count("R") != 0) rename_written(out, "R", fresh_name("R", taken), decode);
     quote_into(out,
                "#[automatically_derived]"

@@ -1,4 +1,5 @@
-//! Errors: what went wrong and, when decoding, at which byte.
+//! Errors: what went wrong, at which byte, and in which field of the
+//! derived types around it.
 
 use core::fmt;
 
@@ -7,23 +8,30 @@ use crate::{Encode, Length, Reader, Tag, Tagged};
 /// Result type of every fallible operation of this crate.
 pub type Result<T> = core::result::Result<T, Error>;
 
-/// An encoding or decoding failure: its kind and, where known, the byte offset
-/// into the input at which the fault was found.
-#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+/// An encoding or decoding failure: its kind, where known the byte offset
+/// into the input at which the fault was found, and the path of fields from
+/// the outermost derived type to the failing component
+/// (`Certificate.tbs_certificate.extensions[2].extn_value`).
+///
+/// The path lives behind a pointer that stays null until an error passes
+/// through a derived type, so that results stay small and building one costs
+/// nothing on success.
+#[derive(Clone, Debug, PartialEq, Eq)]
 pub struct Error {
     kind: ErrorKind,
     position: Option<Length>,
+    path: Option<Box<ErrorPath>>,
 }
 
 impl Error {
     /// An error of the given kind with no position yet.
     pub const fn new(kind: ErrorKind) -> Self {
-        Error { kind, position: None }
+        Error { kind, position: None, path: None }
     }
 
     /// An error of the given kind found at byte offset `position`.
     pub const fn at(kind: ErrorKind, position: Length) -> Self {
-        Error { kind, position: Some(position) }
+        Error { kind, position: Some(position), path: None }
     }
 
     /// What went wrong.
@@ -34,6 +42,52 @@ impl Error {
     /// Byte offset into the decoder's input where the fault was found, if known.
     pub const fn position(&self) -> Option<Length> {
         self.position
+    }
+
+    /// The path from the outermost derived type to the failing component,
+    /// if the error passed through one.
+    pub fn path(&self) -> Option<&ErrorPath> {
+        self.path.as_deref()
+    }
+
+    fn path_mut(&mut self) -> &mut ErrorPath {
+        self.path.get_or_insert_with(|| Box::new(ErrorPath { root: "", segments: Vec::new(), cut: false }))
+    }
+
+    /// Records that this error arose in field `field` of the derived type
+    /// named `ty` (no field: in the type itself, e.g. bytes after its last
+    /// field). Called by generated code while the error propagates.
+    #[doc(hidden)]
+    #[cold]
+    #[inline(never)]
+    pub fn in_field(&mut self, ty: &'static str, field: &'static str) {
+        let path = self.path_mut();
+        if !field.is_empty() {
+            path.push(PathSegment::Field(field));
+        }
+        path.root = ty;
+    }
+
+    /// Records that this error arose in the alternative `variant` of the
+    /// CHOICE type named `ty`. Called by generated code.
+    #[doc(hidden)]
+    #[cold]
+    #[inline(never)]
+    pub fn in_variant(&mut self, ty: &'static str, variant: &'static str) {
+        let path = self.path_mut();
+        path.push(PathSegment::Variant(variant));
+        path.root = ty;
+    }
+
+    /// Records that this error arose in the element at `index` of a SEQUENCE
+    /// OF or SET OF. The collection has no name of its own: the type named
+    /// so far no longer heads the path.
+    #[cold]
+    #[inline(never)]
+    pub(crate) fn in_element(&mut self, index: usize) {
+        let path = self.path_mut();
+        path.push(PathSegment::Index(index));
+        path.root = "";
     }
 
     /// The error of a SEQUENCE component that `reader` has just read and that
@@ -49,10 +103,16 @@ impl Error {
     /// this so that errors raised without a reader (conversions, CHOICE tag
     /// mismatches) still name the offset of the element they concern.
     pub fn or_position(mut self, position: Length) -> Self {
+        self.fill_position(position);
+        self
+    }
+
+    /// Gives this error `position` unless it already has one.
+    #[inline]
+    pub(crate) fn fill_position(&mut self, position: Length) {
         if self.position.is_none() {
             self.position = Some(position);
         }
-        self
     }
 
     /// Gives the error of `result`, if any, `position` unless it has one,
@@ -71,10 +131,91 @@ impl Error {
 
 impl fmt::Display for Error {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        match self.position {
-            Some(position) => write!(f, "{} at byte {}", self.kind, position),
-            None => fmt::Display::fmt(&self.kind, f),
+        fmt::Display::fmt(&self.kind, f)?;
+        if let Some(position) = self.position {
+            write!(f, " at byte {position}")?;
         }
+        match &self.path {
+            Some(path) => write!(f, " in {path}"),
+            None => Ok(()),
+        }
+    }
+}
+
+/// Where in the derived types an error arose: the outermost derived type's
+/// name, then each field, element index and CHOICE alternative on the way to
+/// the failing component. Its `Display` form reads as Rust would name it:
+/// `Certificate.tbs_certificate.extensions[2].extn_value`,
+/// `GeneralName::DirectoryName`.
+///
+/// At most [`ErrorPath::MAX_SEGMENTS`] segments are kept, the innermost
+/// ones; a longer path shows `…` where the outer segments were cut.
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct ErrorPath {
+    /// The outermost derived type's name; empty when the path starts at a
+    /// SEQUENCE OF or SET OF.
+    root: &'static str,
+    /// Innermost first, the order in which they are learnt.
+    segments: Vec<PathSegment>,
+    /// Whether outer segments were left out.
+    cut: bool,
+}
+
+/// One step of an [`ErrorPath`].
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub enum PathSegment {
+    /// A field of a SEQUENCE type.
+    Field(&'static str),
+    /// The element at this index (from 0) of a SEQUENCE OF or SET OF.
+    Index(usize),
+    /// The alternative of a CHOICE type, by its variant's name.
+    Variant(&'static str),
+}
+
+impl ErrorPath {
+    /// The most segments a path keeps (nesting is bounded by
+    /// [`crate::MAX_DEPTH`], so few paths come near).
+    pub const MAX_SEGMENTS: usize = 32;
+
+    fn push(&mut self, segment: PathSegment) {
+        if self.segments.len() < Self::MAX_SEGMENTS {
+            self.segments.push(segment);
+        } else {
+            self.cut = true;
+        }
+    }
+
+    /// The outermost derived type's name, or `""` when the outermost
+    /// segment is an element of a SEQUENCE OF or SET OF.
+    pub fn root(&self) -> &'static str {
+        self.root
+    }
+
+    /// The segments kept, outermost first.
+    pub fn segments(&self) -> impl Iterator<Item = PathSegment> + '_ {
+        self.segments.iter().rev().copied()
+    }
+
+    /// Whether outer segments were cut (shown as `…`).
+    pub fn is_cut(&self) -> bool {
+        self.cut
+    }
+}
+
+impl fmt::Display for ErrorPath {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.write_str(self.root)?;
+        if self.cut {
+            f.write_str(if self.root.is_empty() { "…" } else { ".…" })?;
+        }
+        for segment in self.segments() {
+            match segment {
+                PathSegment::Field(name) => write!(f, ".{name}")?,
+                PathSegment::Index(index) => write!(f, "[{index}]")?,
+                PathSegment::Variant(name) => write!(f, "::{name}")?,
+            }
+        }
+        Ok(())
     }
 }
 
@@ -101,6 +242,13 @@ impl From<core::convert::Infallible> for Error {
 pub enum ErrorKind {
     /// The input ended inside a tag or length octet.
     Truncated,
+    /// A container (a SEQUENCE, an EXPLICIT tag) ends where a required
+    /// component should follow: the input is complete but lacks the
+    /// component, which the error's path names.
+    Missing {
+        /// The tag of the component, when the decoder knows it.
+        expected: Option<Tag>,
+    },
     /// An element's length runs past the end of its container (or input).
     LengthOverrun,
     /// The indefinite length form (0x80), which DER forbids.
@@ -158,7 +306,7 @@ pub enum ErrorKind {
     /// SET OF elements that are not in ascending DER order.
     SetOrdering,
     /// A value that its type does not allow (a NULL with content, an unknown
-    /// ENUMERATED value, a missing required field, ...).
+    /// ENUMERATED value, ...).
     Value {
         /// The tag of the type concerned.
         tag: Tag,
@@ -178,10 +326,13 @@ impl fmt::Display for ErrorKind {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match self {
             ErrorKind::Truncated => f.write_str("input ends inside a tag or length"),
+            ErrorKind::Missing { expected: Some(tag) } => write!(f, "required {tag} missing where its container ends"),
+            ErrorKind::Missing { expected: None } => f.write_str("required component missing where its container ends"),
             ErrorKind::LengthOverrun => f.write_str("length runs past the end of its container"),
             ErrorKind::IndefiniteLength => f.write_str("indefinite length is not allowed in DER"),
             ErrorKind::LengthNonMinimal => f.write_str("length is not minimally encoded"),
             ErrorKind::LengthOverflow => f.write_str("length too large"),
+            ErrorKind::TrailingData { remaining } if *remaining == Length::ONE => f.write_str("1 trailing byte"),
             ErrorKind::TrailingData { remaining } => write!(f, "{remaining} trailing bytes"),
             ErrorKind::TagUnexpected { expected: Some(expected), actual } => {
                 write!(f, "unexpected tag {actual} (expected {expected})")
@@ -204,6 +355,24 @@ impl fmt::Display for ErrorKind {
             ErrorKind::Value { tag } => write!(f, "invalid {tag} value"),
             ErrorKind::EncodedLengthMismatch => f.write_str("encoded length mismatch"),
             ErrorKind::DefaultEncoded { tag } => write!(f, "{tag} element holds its DEFAULT value, which DER leaves out"),
+        }
+    }
+}
+
+impl Tag {
+    /// The error for a required component with this tag that `reader` does
+    /// not have next: [`ErrorKind::Missing`] at the end of the container,
+    /// else [`ErrorKind::TagUnexpected`] at the first byte of the element
+    /// found in its place. Generated code calls it for a required tagged
+    /// field whose element is absent.
+    #[cold]
+    pub fn absent_error<'a, R: Reader<'a>>(self, reader: &R) -> Error {
+        if reader.is_finished() {
+            return reader.error(ErrorKind::Missing { expected: Some(self) });
+        }
+        match reader.peek_tag() {
+            Ok(actual) => self.unexpected_error(actual).or_position(reader.position()),
+            Err(e) => e,
         }
     }
 }

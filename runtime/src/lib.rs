@@ -41,7 +41,7 @@ mod tag_set;
 mod traits;
 mod writer;
 
-pub use error::{Error, ErrorKind, Result};
+pub use error::{Error, ErrorKind, ErrorPath, PathSegment, Result};
 pub use length::Length;
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
 pub use tag::{Class, Tag, TagMode, TagNumber};

@@ -45,13 +45,23 @@ fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, header: Hea
         let mut elements = Vec::with_capacity(count_elements(reader.remaining()));
         while !reader.is_finished() {
             let before = reader.position();
-            elements.push(reader.decode()?);
+            match reader.decode() {
+                Ok(element) => elements.push(element),
+                Err(e) => return Err(in_element(e, elements.len())),
+            }
             if reader.position() == before {
                 return Err(reader.error(ErrorKind::Value { tag: header.tag }));
             }
         }
         Ok(elements)
     })
+}
+
+/// `e`, as the error of the element at `index`.
+#[cold]
+fn in_element(mut e: Error, index: usize) -> Error {
+    e.in_element(index);
+    e
 }
 
 fn elements_len<T: Encode>(elements: &[T]) -> Result<Length> {
@@ -240,7 +250,7 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
             }
             // The input bytes of each element are its DER encoding.
             let mut before = reader.remaining();
-            let first = reader.decode::<T>()?;
+            let first = reader.decode::<T>().map_err(|e| in_element(e, 0))?;
             if reader.is_finished() {
                 // One element (whatever it consumed, the container is done).
                 return Ok(SetOf { elements: Elements::One(first) });
@@ -254,7 +264,10 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
             while !reader.is_finished() {
                 let position = reader.position();
                 before = reader.remaining();
-                elements.push(reader.decode::<T>()?);
+                match reader.decode::<T>() {
+                    Ok(element) => elements.push(element),
+                    Err(e) => return Err(in_element(e, elements.len())),
+                }
                 let encoding = consumed(before, reader.remaining());
                 if encoding.is_empty() {
                     return Err(reader.error(ErrorKind::Value { tag: header.tag }));
