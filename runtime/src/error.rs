@@ -69,13 +69,16 @@ impl Error {
     }
 
     /// Records that this error arose in the alternative `variant` of the
-    /// CHOICE type named `ty`. Called by generated code.
+    /// CHOICE type named `ty` (no variant: before one was chosen, e.g. at a
+    /// tag that none has). Called by generated code.
     #[doc(hidden)]
     #[cold]
     #[inline(never)]
     pub fn in_variant(&mut self, ty: &'static str, variant: &'static str) {
         let path = self.path_mut();
-        path.push(PathSegment::Variant(variant));
+        if !variant.is_empty() {
+            path.push(PathSegment::Variant(variant));
+        }
         path.root = ty;
     }
 
@@ -374,5 +377,99 @@ impl Tag {
             Ok(actual) => self.unexpected_error(actual).or_position(reader.position()),
             Err(e) => e,
         }
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::asn1::SetOf;
+    use crate::Decode;
+
+    #[test]
+    fn display_shows_kind_offset_and_path() {
+        let one = ErrorKind::TrailingData { remaining: Length::ONE };
+        let two = ErrorKind::TrailingData { remaining: Length::new(2) };
+        assert_eq!(Error::at(one, Length::new(4)).to_string(), "1 trailing byte at byte 4");
+        assert_eq!(Error::new(two).to_string(), "2 trailing bytes");
+        let mut e = Error::at(ErrorKind::BooleanInvalid, Length::new(9));
+        e.in_field("Extension", "critical");
+        e.in_element(2);
+        e.in_field("Tbs", "extensions");
+        e.in_variant("Outer", "Tbs");
+        assert_eq!(e.to_string(), "BOOLEAN must be 0x00 or 0xFF at byte 9 in Outer::Tbs.extensions[2].critical");
+        let path = e.path().unwrap();
+        assert_eq!(path.root(), "Outer");
+        let segments: Vec<_> = path.segments().collect();
+        assert_eq!(
+            segments,
+            [
+                PathSegment::Variant("Tbs"),
+                PathSegment::Field("extensions"),
+                PathSegment::Index(2),
+                PathSegment::Field("critical")
+            ]
+        );
+        // A collection outside every derived type heads the path itself.
+        let mut e = Error::new(ErrorKind::SetOrdering);
+        e.in_field("Point", "x");
+        e.in_element(0);
+        assert_eq!(e.path().unwrap().to_string(), "[0].x");
+        // No field: the type's own fault (bytes after its last field).
+        let mut e = Error::new(one);
+        e.in_field("Point", "");
+        assert_eq!(e.to_string(), "1 trailing byte in Point");
+    }
+
+    #[test]
+    fn long_paths_are_cut_visibly() {
+        let mut e = Error::new(ErrorKind::BooleanInvalid);
+        e.in_field("Leaf", "flag");
+        for _ in 0..ErrorPath::MAX_SEGMENTS + 3 {
+            e.in_field("Node", "next");
+        }
+        let path = e.path().unwrap();
+        assert!(path.is_cut());
+        assert_eq!(path.segments().count(), ErrorPath::MAX_SEGMENTS);
+        // The outermost type and the innermost segments are kept.
+        let text = path.to_string();
+        assert!(text.starts_with("Node.….next.next"), "{text}");
+        assert!(text.ends_with(".next.flag"), "{text}");
+        let mut e = Error::new(ErrorKind::BooleanInvalid);
+        for i in 0..ErrorPath::MAX_SEGMENTS + 1 {
+            e.in_element(i);
+        }
+        assert!(e.path().unwrap().to_string().starts_with("…[31][30]"));
+    }
+
+    #[test]
+    fn collections_give_the_failing_elements_index() {
+        // SEQUENCE OF BOOLEAN whose third element is not DER.
+        let der = [0x30, 0x09, 0x01, 0x01, 0x00, 0x01, 0x01, 0xFF, 0x01, 0x01, 0x01];
+        let e = Vec::<bool>::from_der(&der).unwrap_err();
+        assert_eq!((e.kind(), e.position()), (ErrorKind::BooleanInvalid, Some(Length::new(10))));
+        assert_eq!(e.path().map(ToString::to_string).as_deref(), Some("[2]"));
+        // SET OF: the first element, a later one, and one out of order.
+        let cases: [(&[u8], ErrorKind, &str); 3] = [
+            (&[0x31, 0x03, 0x01, 0x01, 0x01], ErrorKind::BooleanInvalid, "[0]"),
+            (&[0x31, 0x06, 0x01, 0x01, 0x00, 0x01, 0x01, 0x01], ErrorKind::BooleanInvalid, "[1]"),
+            (&[0x31, 0x06, 0x01, 0x01, 0xFF, 0x01, 0x01, 0x00], ErrorKind::SetOrdering, "[1]"),
+        ];
+        for (der, kind, path) in cases {
+            let e = SetOf::<bool>::from_der(der).unwrap_err();
+            assert_eq!((e.kind(), e.path().map(ToString::to_string).as_deref()), (kind, Some(path)), "{der:02x?}");
+        }
+    }
+
+    #[test]
+    fn a_container_that_ends_before_a_component_lacks_it() {
+        // Inside a container: missing. At the end of the whole input: cut short.
+        let mut reader = crate::SliceReader::new(&[0x30, 0x00]).unwrap();
+        let header = crate::Header::decode(&mut reader).unwrap();
+        let e = reader.read_nested(header.length, |r| r.decode::<bool>()).unwrap_err();
+        assert_eq!((e.kind(), e.position()), (ErrorKind::Missing { expected: None }, Some(Length::new(2))));
+        let e = reader.peek_tag().unwrap_err();
+        assert_eq!(e.kind(), ErrorKind::Truncated);
+        assert_eq!(bool::from_der(&[]).unwrap_err().kind(), ErrorKind::Truncated);
     }
 }

@@ -273,7 +273,7 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
                     return Err(reader.error(ErrorKind::Value { tag: header.tag }));
                 }
                 if previous > encoding {
-                    return Err(Error::at(ErrorKind::SetOrdering, position));
+                    return Err(in_element(Error::at(ErrorKind::SetOrdering, position), elements.len() - 1));
                 }
                 previous = encoding;
             }
