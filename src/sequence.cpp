@@ -192,6 +192,12 @@ TokenStream DeriveSequence::to_tokens() const {
     Token first_name = fields.empty() ? make_literal("\"\"") : path_literal(fields.front().ident);
     holes.push_back({"type_name", type_name});
     holes.push_back({"first_name", first_name});
+    auto checks = [&](TokenStream& out) {
+        for (const SequenceField& field : fields) {
+            if (field.needs_option_check()) field.check_into(out);
+        }
+    };
+    holes.push_back(Hole::lazy("checks", checks));
     // An error on its way out is told the field it arose in; a struct
     // without fields has no field to tell.
     quote_into(decode,
@@ -207,6 +213,7 @@ TokenStream DeriveSequence::to_tokens() const {
             : "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
               "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
               "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
+              "        $checks"
               "        let mut field_name = $first_name;"
               "        let mut result = reader.read_nested(header.length, |reader| {"
               "            $field_decoders"

@@ -380,6 +380,51 @@ impl Tag {
     }
 }
 
+/// Generated code's check of a SEQUENCE field whose type is written
+/// `Option<..>` and that has `context_specific` or `type` without
+/// `optional = "true"`: where the type is the prelude's `Option`, such a
+/// field cannot compile, and this check says why at the field. A type of the
+/// user's own that is named `Option` passes (the fallback of
+/// [`RequiredFieldFallback`] is taken).
+#[doc(hidden)]
+pub struct RequiredField<T: ?Sized>(core::marker::PhantomData<T>);
+
+impl<T: ?Sized> RequiredField<T> {
+    #[doc(hidden)]
+    pub const fn new() -> Self {
+        RequiredField(core::marker::PhantomData)
+    }
+}
+
+impl<T> RequiredField<Option<T>> {
+    /// Fails to compile, with the message of [`NeedsOptional`].
+    #[doc(hidden)]
+    pub fn check(&self)
+    where
+        T: NeedsOptional,
+    {
+    }
+}
+
+/// The check of [`RequiredField`] for every other type: nothing.
+#[doc(hidden)]
+pub trait RequiredFieldFallback {
+    #[doc(hidden)]
+    fn check(&self) {}
+}
+
+impl<T: ?Sized> RequiredFieldFallback for RequiredField<T> {}
+
+/// Implemented by no type: the bound that carries the message for an
+/// `Option` field that lacks `optional = "true"`.
+#[doc(hidden)]
+#[diagnostic::on_unimplemented(
+    message = "an `Option` field with `context_specific` or `type` needs `optional = \"true\"`",
+    label = "add `optional = \"true\"` to this field's `#[asn1(...)]`",
+    note = "a required field holds its value itself (`{Self}`), not an `Option`"
+)]
+pub trait NeedsOptional {}
+
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -459,6 +504,21 @@ mod tests {
             let e = SetOf::<bool>::from_der(der).unwrap_err();
             assert_eq!((e.kind(), e.path().map(ToString::to_string).as_deref()), (kind, Some(path)), "{der:02x?}");
         }
+    }
+
+    /// The check that generated code writes for a field typed `Option<..>`
+    /// without `optional` passes for every type but the prelude's `Option`
+    /// (which fails to compile, see the UI tests), among them one's own
+    /// type named `Option`.
+    #[test]
+    fn only_the_preludes_option_fails_the_field_check() {
+        #[allow(dead_code)]
+        struct Option<T>(T);
+        #[allow(unused_imports)]
+        use super::RequiredFieldFallback as _;
+        super::RequiredField::<Option<u8>>::new().check();
+        super::RequiredField::<Vec<core::option::Option<u8>>>::new().check();
+        super::RequiredField::<str>::new().check();
     }
 
     #[test]

@@ -42,6 +42,8 @@ mod traits;
 mod writer;
 
 pub use error::{Error, ErrorKind, ErrorPath, PathSegment, Result};
+#[doc(hidden)]
+pub use error::{NeedsOptional, RequiredField, RequiredFieldFallback};
 pub use length::Length;
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
 pub use tag::{Class, Tag, TagMode, TagNumber};

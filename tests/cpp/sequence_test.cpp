@@ -197,6 +197,17 @@ TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
         {R"~(struct S { #[asn1(default = "writer")] x: u8 })~",
          {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "letdefault_value:u8=writer();"},
          {}},
+        // The local that names the field being read, for a field of its name
+        // or a DEFAULT function of its name.
+        {"struct S { a: u8, field_name: bool }",
+         {"letmutfield_name_=\"a\";", "field_name_=\"field_name\";letfield_name=reader.decode()?;field_name_=\"\";",
+          "e.in_field(\"S\",field_name_);"},
+         {}},
+        {R"~(struct S { #[asn1(default = "field_name")] x: u8 })~",
+         {"letmutfield_name_=\"x\";", "unwrap_or_else(||field_name())"},
+         {}},
+        // A raw identifier's name without its `r#`.
+        {"struct r#S { r#type: u8 }", {"letmutfield_name=\"type\";", "e.in_field(\"S\",field_name);"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decl);
@@ -451,6 +462,43 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         EXPECT_TRUE(same_tokens(field.to_decode_tokens(), c.decode));
         EXPECT_TRUE(same_tokens(field.to_encode_tokens(), c.encode));
     }
+}
+
+// A field written `Option<..>` with a tag or a type keyword but neither
+// `optional` nor `default` gets the check that explains, at its name, why it
+// cannot compile with the prelude's `Option`; no other field does.
+TEST(SequenceField, OptionWithoutOptionalIsChecked) {
+    struct Case {
+        const char* field;
+        bool checked;
+    };
+    const Case cases[] = {
+        {R"~(#[asn1(context_specific = "0")] x: Option<u8>)~", true},
+        {R"~(#[asn1(type = "UTF8String")] x: core::option::Option<&'a str>)~", true},
+        {R"~(#[asn1(context_specific = "1", tag_mode = "IMPLICIT")] x: ::std::option::Option<u8>)~", true},
+        {R"~(#[asn1(context_specific = "0", optional = "true")] x: Option<u8>)~", false},
+        {R"~(#[asn1(context_specific = "0", default = "f")] x: Option<u8>)~", false},
+        {"x: Option<u8>", false},
+        {R"~(#[asn1(context_specific = "0")] x: Vec<Option<u8>>)~", false},
+        {R"~(#[asn1(context_specific = "0")] x: OptionSet<u8>)~", false},
+        {R"~(#[asn1(context_specific = "0")] x: Option)~", false},
+        {R"~(#[asn1(context_specific = "0")] x: <T as Tr>::Option<u8>)~", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Derived d(std::string("struct S<'a> { ") + c.field + " }");
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        EXPECT_EQ(d.model->fields[0].needs_option_check(), c.checked);
+        std::string text = compact(d.model->to_tokens());
+        EXPECT_EQ(text.find("::tavrin::RequiredField::<") != std::string::npos, c.checked) << text;
+    }
+    // Its written tokens carry the field's name's span, where the error shows.
+    Derived d(R"~(struct S { #[asn1(context_specific = "0")] x: Option<u8> })~");
+    ASSERT_TRUE(d.model);
+    TokenStream check;
+    d.model->fields[0].check_into(check);
+    ASSERT_FALSE(check.empty());
+    for (const Token& t : check) EXPECT_NE(t.span, kCallSite) << t.text;
 }
 
 TEST(SequenceField, BuildersApplyStepsInPlace) {
