@@ -27,7 +27,7 @@ fn unexpected(expected: Tag, actual: Tag) -> ErrorKind {
 /// decoding `der` as a `T`.
 fn fault<'a, T: Decode<'a>>(der: &'a [u8]) -> (ErrorKind, Option<u32>, String) {
     let Err(e) = T::from_der(der) else { panic!("{der:02x?} decoded") };
-    (e.kind(), e.position().map(|p| p.value()), e.path().map(ToString::to_string).unwrap_or_default())
+    (e.kind(), e.position().map(|p| p.value()), e.path().map(|p| p.to_string()).unwrap_or_default())
 }
 
 #[test]

@@ -13,25 +13,30 @@ pub type Result<T> = core::result::Result<T, Error>;
 /// the outermost derived type to the failing component
 /// (`Certificate.tbs_certificate.extensions[2].extn_value`).
 ///
-/// The path lives behind a pointer that stays null until an error passes
-/// through a derived type, so that results stay small and building one costs
-/// nothing on success.
-#[derive(Clone, Debug, PartialEq, Eq)]
+/// The path is recorded only while an error propagates through derived
+/// types, in a small table beside the errors, of which the error holds the
+/// key: the error stays a plain `Copy` value of a few words, so that results
+/// cost on success what they cost without paths.
+#[derive(Clone, Copy)]
 pub struct Error {
     kind: ErrorKind,
     position: Option<Length>,
-    path: Option<Box<ErrorPath>>,
+    /// The error's path: its key in the path table (the high 32 bits) and
+    /// how many of that entry's steps are this error's (the low 8 bits; an
+    /// entry is shared by the copies of an error, and one copy may have gone
+    /// further). 0 for none. One word, so that the error is four.
+    path: u64,
 }
 
 impl Error {
     /// An error of the given kind with no position yet.
     pub const fn new(kind: ErrorKind) -> Self {
-        Error { kind, position: None, path: None }
+        Error { kind, position: None, path: 0 }
     }
 
     /// An error of the given kind found at byte offset `position`.
     pub const fn at(kind: ErrorKind, position: Length) -> Self {
-        Error { kind, position: Some(position), path: None }
+        Error { kind, position: Some(position), path: 0 }
     }
 
     /// What went wrong.
@@ -46,12 +51,11 @@ impl Error {
 
     /// The path from the outermost derived type to the failing component,
     /// if the error passed through one.
-    pub fn path(&self) -> Option<&ErrorPath> {
-        self.path.as_deref()
-    }
-
-    fn path_mut(&mut self) -> &mut ErrorPath {
-        self.path.get_or_insert_with(|| Box::new(ErrorPath { root: "", segments: Vec::new(), cut: false }))
+    pub fn path(&self) -> Option<ErrorPath> {
+        if self.path == 0 {
+            return None;
+        }
+        Some(paths::get((self.path >> 32) as u32, self.path as u8))
     }
 
     /// Records that this error arose in field `field` of the derived type
@@ -61,11 +65,8 @@ impl Error {
     #[cold]
     #[inline(never)]
     pub fn in_field(&mut self, ty: &'static str, field: &'static str) {
-        let path = self.path_mut();
-        if !field.is_empty() {
-            path.push(PathSegment::Field(field));
-        }
-        path.root = ty;
+        let segment = if field.is_empty() { None } else { Some(PathSegment::Field(field)) };
+        self.record(segment, ty);
     }
 
     /// Records that this error arose in the alternative `variant` of the
@@ -75,11 +76,8 @@ impl Error {
     #[cold]
     #[inline(never)]
     pub fn in_variant(&mut self, ty: &'static str, variant: &'static str) {
-        let path = self.path_mut();
-        if !variant.is_empty() {
-            path.push(PathSegment::Variant(variant));
-        }
-        path.root = ty;
+        let segment = if variant.is_empty() { None } else { Some(PathSegment::Variant(variant)) };
+        self.record(segment, ty);
     }
 
     /// Records that this error arose in the element at `index` of a SEQUENCE
@@ -88,9 +86,12 @@ impl Error {
     #[cold]
     #[inline(never)]
     pub(crate) fn in_element(&mut self, index: usize) {
-        let path = self.path_mut();
-        path.push(PathSegment::Index(index));
-        path.root = "";
+        self.record(Some(PathSegment::Index(index)), "");
+    }
+
+    fn record(&mut self, segment: Option<PathSegment>, root: &'static str) {
+        let (id, len) = paths::record((self.path >> 32) as u32, self.path as u8, paths::Step { segment, root });
+        self.path = u64::from(id) << 32 | u64::from(len);
     }
 
     /// The error of a SEQUENCE component that `reader` has just read and that
@@ -132,13 +133,33 @@ impl Error {
     }
 }
 
+/// Equal errors have the same kind, position and path.
+impl PartialEq for Error {
+    fn eq(&self, other: &Self) -> bool {
+        self.kind == other.kind && self.position == other.position && self.path() == other.path()
+    }
+}
+
+impl Eq for Error {}
+
+impl fmt::Debug for Error {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        let mut s = f.debug_struct("Error");
+        s.field("kind", &self.kind).field("position", &self.position);
+        if let Some(path) = self.path() {
+            s.field("path", &format_args!("{path}"));
+        }
+        s.finish()
+    }
+}
+
 impl fmt::Display for Error {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         fmt::Display::fmt(&self.kind, f)?;
         if let Some(position) = self.position {
             write!(f, " at byte {position}")?;
         }
-        match &self.path {
+        match self.path() {
             Some(path) => write!(f, " in {path}"),
             None => Ok(()),
         }
@@ -151,17 +172,21 @@ impl fmt::Display for Error {
 /// `Certificate.tbs_certificate.extensions[2].extn_value`,
 /// `GeneralName::DirectoryName`.
 ///
-/// At most [`ErrorPath::MAX_SEGMENTS`] segments are kept, the innermost
-/// ones; a longer path shows `…` where the outer segments were cut.
+/// A path is cut, visibly (`…`), rather than ever shown wrong: past
+/// [`ErrorPath::MAX_SEGMENTS`] steps the outer ones are left out, and a path
+/// whose inner part the table no longer holds (many errors at once, on
+/// other threads) shows `…` where that part was.
 #[derive(Clone, Debug, PartialEq, Eq)]
 pub struct ErrorPath {
     /// The outermost derived type's name; empty when the path starts at a
-    /// SEQUENCE OF or SET OF.
+    /// SEQUENCE OF or SET OF, or is cut at its outer end.
     root: &'static str,
     /// Innermost first, the order in which they are learnt.
     segments: Vec<PathSegment>,
-    /// Whether outer segments were left out.
-    cut: bool,
+    /// Whether outer steps were left out.
+    outer_cut: bool,
+    /// Whether inner steps were lost.
+    inner_cut: bool,
 }
 
 /// One step of an [`ErrorPath`].
@@ -176,20 +201,14 @@ pub enum PathSegment {
 }
 
 impl ErrorPath {
-    /// The most segments a path keeps (nesting is bounded by
-    /// [`crate::MAX_DEPTH`], so few paths come near).
-    pub const MAX_SEGMENTS: usize = 32;
-
-    fn push(&mut self, segment: PathSegment) {
-        if self.segments.len() < Self::MAX_SEGMENTS {
-            self.segments.push(segment);
-        } else {
-            self.cut = true;
-        }
-    }
+    /// The most steps (segments, and passes through types that add none) a
+    /// path records; nesting is bounded by [`crate::MAX_DEPTH`], so paths of
+    /// real data stay far below.
+    pub const MAX_SEGMENTS: usize = 128;
 
     /// The outermost derived type's name, or `""` when the outermost
-    /// segment is an element of a SEQUENCE OF or SET OF.
+    /// segment is an element of a SEQUENCE OF or SET OF or the path is cut
+    /// at its outer end.
     pub fn root(&self) -> &'static str {
         self.root
     }
@@ -199,17 +218,18 @@ impl ErrorPath {
         self.segments.iter().rev().copied()
     }
 
-    /// Whether outer segments were cut (shown as `…`).
+    /// Whether a part of the path was cut (shown as `…`).
     pub fn is_cut(&self) -> bool {
-        self.cut
+        self.outer_cut || self.inner_cut
     }
 }
 
 impl fmt::Display for ErrorPath {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        f.write_str(self.root)?;
-        if self.cut {
-            f.write_str(if self.root.is_empty() { "…" } else { ".…" })?;
+        if self.outer_cut {
+            f.write_str("…")?;
+        } else {
+            f.write_str(self.root)?;
         }
         for segment in self.segments() {
             match segment {
@@ -218,7 +238,113 @@ impl fmt::Display for ErrorPath {
                 PathSegment::Variant(name) => write!(f, "::{name}")?,
             }
         }
+        if self.inner_cut {
+            let alone = !self.outer_cut && self.root.is_empty() && self.segments.is_empty();
+            f.write_str(if alone { "…" } else { ".…" })?;
+        }
         Ok(())
+    }
+}
+
+/// The table of error paths: the steps of the most recent paths, each under
+/// the key its errors hold. Touched only while errors propagate.
+mod paths {
+    use std::collections::VecDeque;
+    use std::sync::{Mutex, MutexGuard};
+
+    use super::{ErrorPath, PathSegment};
+
+    /// How many paths are kept; the oldest go first.
+    pub(super) const KEPT: usize = 256;
+
+    /// One pass of an error through a derived type or a collection: the
+    /// segment it adds, if any, and the name that heads the path after it.
+    #[derive(Clone, Copy)]
+    pub(super) struct Step {
+        pub(super) segment: Option<PathSegment>,
+        pub(super) root: &'static str,
+    }
+
+    struct Entry {
+        id: u32,
+        steps: Vec<Step>,
+        /// The inner steps were lost (their entry had gone).
+        inner_cut: bool,
+        /// Steps past `ErrorPath::MAX_SEGMENTS` were left out.
+        outer_cut: bool,
+    }
+
+    struct Table {
+        last_id: u32,
+        entries: VecDeque<Entry>,
+    }
+
+    static TABLE: Mutex<Table> = Mutex::new(Table { last_id: 0, entries: VecDeque::new() });
+
+    fn table() -> MutexGuard<'static, Table> {
+        // A panic elsewhere while the table was held leaves it consistent.
+        TABLE.lock().unwrap_or_else(std::sync::PoisonError::into_inner)
+    }
+
+    /// Adds `step` to the path of `len` steps under `id` (none: `len` 0),
+    /// and returns the key and length of the longer path.
+    pub(super) fn record(id: u32, len: u8, step: Step) -> (u32, u8) {
+        let mut table = table();
+        let len = usize::from(len);
+        // The newest first: an error that propagates extends the path it
+        // made last.
+        let found = table.entries.iter().rposition(|e| e.id == id && len > 0 && e.steps.len() >= len);
+        let index = match found {
+            // Another copy of the error went further: this one forks.
+            Some(i) if table.entries[i].steps.len() != len => {
+                let (steps, inner_cut, outer_cut) = {
+                    let e = &table.entries[i];
+                    (e.steps[..len].to_vec(), e.inner_cut, e.outer_cut)
+                };
+                table.insert(steps, inner_cut, outer_cut)
+            }
+            Some(i) => i,
+            // A path that the table no longer holds goes on, its start lost.
+            None => table.insert(Vec::new(), len > 0, false),
+        };
+        let entry = &mut table.entries[index];
+        if entry.steps.len() < ErrorPath::MAX_SEGMENTS {
+            entry.steps.push(step);
+        } else {
+            entry.outer_cut = true;
+        }
+        // At most MAX_SEGMENTS (128) steps.
+        (entry.id, entry.steps.len() as u8)
+    }
+
+    impl Table {
+        fn insert(&mut self, steps: Vec<Step>, inner_cut: bool, outer_cut: bool) -> usize {
+            if self.entries.len() >= KEPT {
+                self.entries.pop_front();
+            }
+            // Keys are not reused before 2^32 - 1 more paths were made.
+            self.last_id = self.last_id.checked_add(1).unwrap_or(1);
+            self.entries.push_back(Entry { id: self.last_id, steps, inner_cut, outer_cut });
+            self.entries.len() - 1
+        }
+    }
+
+    /// The path of `len` steps under `id`.
+    pub(super) fn get(id: u32, len: u8) -> ErrorPath {
+        let table = table();
+        let len = usize::from(len);
+        let Some(entry) = table.entries.iter().rev().find(|e| e.id == id && e.steps.len() >= len) else {
+            // Gone from the table: nothing is known but that there was a path.
+            return ErrorPath { root: "", segments: Vec::new(), outer_cut: false, inner_cut: true };
+        };
+        let steps = &entry.steps[..len];
+        ErrorPath {
+            root: steps.last().map_or("", |s| s.root),
+            segments: steps.iter().filter_map(|s| s.segment).collect(),
+            // Only the whole entry's steps reach past the cap.
+            outer_cut: entry.outer_cut && len == entry.steps.len(),
+            inner_cut: entry.inner_cut,
+        }
     }
 }
 
@@ -433,6 +559,7 @@ mod tests {
 
     #[test]
     fn display_shows_kind_offset_and_path() {
+        let _table = table_use();
         let one = ErrorKind::TrailingData { remaining: Length::ONE };
         let two = ErrorKind::TrailingData { remaining: Length::new(2) };
         assert_eq!(Error::at(one, Length::new(4)).to_string(), "1 trailing byte at byte 4");
@@ -466,8 +593,17 @@ mod tests {
         assert_eq!(e.to_string(), "1 trailing byte in Point");
     }
 
+    /// Tests that look at paths made by others hold this, so that the one
+    /// that fills the table does not evict theirs.
+    static TABLE_USE: std::sync::Mutex<()> = std::sync::Mutex::new(());
+
+    fn table_use() -> std::sync::MutexGuard<'static, ()> {
+        TABLE_USE.lock().unwrap_or_else(std::sync::PoisonError::into_inner)
+    }
+
     #[test]
     fn long_paths_are_cut_visibly() {
+        let _table = table_use();
         let mut e = Error::new(ErrorKind::BooleanInvalid);
         e.in_field("Leaf", "flag");
         for _ in 0..ErrorPath::MAX_SEGMENTS + 3 {
@@ -476,24 +612,62 @@ mod tests {
         let path = e.path().unwrap();
         assert!(path.is_cut());
         assert_eq!(path.segments().count(), ErrorPath::MAX_SEGMENTS);
-        // The outermost type and the innermost segments are kept.
+        // The innermost steps are kept; the outer end shows the cut.
         let text = path.to_string();
-        assert!(text.starts_with("Node.….next.next"), "{text}");
+        assert!(text.starts_with("….next.next"), "{text}");
         assert!(text.ends_with(".next.flag"), "{text}");
         let mut e = Error::new(ErrorKind::BooleanInvalid);
-        for i in 0..ErrorPath::MAX_SEGMENTS + 1 {
+        for i in 0..=ErrorPath::MAX_SEGMENTS {
             e.in_element(i);
         }
-        assert!(e.path().unwrap().to_string().starts_with("…[31][30]"));
+        assert!(e.path().unwrap().to_string().starts_with("…[127][126]"));
+    }
+
+    #[test]
+    fn copies_of_an_error_keep_their_own_paths() {
+        let _table = table_use();
+        let mut inner = Error::new(ErrorKind::BooleanInvalid);
+        inner.in_field("Point", "x");
+        let mut a = inner;
+        let mut b = inner;
+        a.in_field("Line", "start");
+        b.in_field("Line", "end");
+        b.in_element(3);
+        assert_eq!(inner.path().unwrap().to_string(), "Point.x");
+        assert_eq!(a.path().unwrap().to_string(), "Line.start.x");
+        assert_eq!(b.path().unwrap().to_string(), "[3].end.x");
+        assert_ne!(a, b);
+        assert_eq!(a, a);
+        // Paths made apart but alike are equal.
+        let mut c = Error::new(ErrorKind::BooleanInvalid);
+        c.in_field("Point", "x");
+        assert_eq!(c, inner);
+        assert_ne!(c, Error::new(ErrorKind::BooleanInvalid));
+    }
+
+    #[test]
+    fn a_path_that_the_table_lost_shows_where() {
+        let _table = table_use();
+        let mut e = Error::new(ErrorKind::BooleanInvalid);
+        e.in_field("Point", "x");
+        let held = e;
+        // Many other errors later, its entry is gone.
+        for _ in 0..=paths::KEPT {
+            Error::new(ErrorKind::SetOrdering).in_element(0);
+        }
+        assert_eq!(held.path().unwrap().to_string(), "…");
+        e.in_field("Line", "start");
+        assert_eq!(e.path().unwrap().to_string(), "Line.start.…");
     }
 
     #[test]
     fn collections_give_the_failing_elements_index() {
+        let _table = table_use();
         // SEQUENCE OF BOOLEAN whose third element is not DER.
         let der = [0x30, 0x09, 0x01, 0x01, 0x00, 0x01, 0x01, 0xFF, 0x01, 0x01, 0x01];
         let e = Vec::<bool>::from_der(&der).unwrap_err();
         assert_eq!((e.kind(), e.position()), (ErrorKind::BooleanInvalid, Some(Length::new(10))));
-        assert_eq!(e.path().map(ToString::to_string).as_deref(), Some("[2]"));
+        assert_eq!(e.path().map(|p| p.to_string()).as_deref(), Some("[2]"));
         // SET OF: the first element, a later one, and one out of order.
         let cases: [(&[u8], ErrorKind, &str); 3] = [
             (&[0x31, 0x03, 0x01, 0x01, 0x01], ErrorKind::BooleanInvalid, "[0]"),
@@ -502,7 +676,7 @@ mod tests {
         ];
         for (der, kind, path) in cases {
             let e = SetOf::<bool>::from_der(der).unwrap_err();
-            assert_eq!((e.kind(), e.path().map(ToString::to_string).as_deref()), (kind, Some(path)), "{der:02x?}");
+            assert_eq!((e.kind(), e.path().map(|p| p.to_string()).as_deref()), (kind, Some(path)), "{der:02x?}");
         }
     }
 

@@ -89,10 +89,10 @@ impl DateTime {
 
     /// The time `seconds` after 1970-01-01T00:00:00Z, if within years 0 to 9999.
     pub fn from_unix_seconds(seconds: i64) -> Result<Self> {
-        let invalid = || Error::new(ErrorKind::TimeInvalid { tag: Tag::GeneralizedTime });
+        let invalid = Error::new(ErrorKind::TimeInvalid { tag: Tag::GeneralizedTime });
         // Years 0..=9999 span about ±320 billion seconds; reject far values first.
         if !(-62_167_219_200..=253_402_300_799).contains(&seconds) {
-            return Err(invalid());
+            return Err(invalid);
         }
         let days = seconds.div_euclid(86_400);
         let secs = seconds.rem_euclid(86_400);
@@ -106,9 +106,9 @@ impl DateTime {
         let day = day_of_year - (153 * mp + 2) / 5 + 1;
         let month = if mp < 10 { mp + 3 } else { mp - 9 };
         let year = year_of_era + era * 400 + i64::from(month <= 2);
-        let narrow = |v: i64| u8::try_from(v).map_err(|_| invalid());
+        let narrow = |v: i64| u8::try_from(v).map_err(|_| invalid);
         DateTime::new(
-            u16::try_from(year).map_err(|_| invalid())?,
+            u16::try_from(year).map_err(|_| invalid)?,
             narrow(month)?,
             narrow(day)?,
             narrow(secs / 3600)?,
