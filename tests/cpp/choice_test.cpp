@@ -191,6 +191,11 @@ TEST(DeriveChoice, WrittenNamesStepAsideForTheEnums) {
          "(reader_:&mutR)->::tavrin::Result<Self>{usetavrin::Readeras_;letmutvariant_name=\"\";"
          "letmutresult=(||->::tavrin::Result<Self>{matchreader_.peek_tag()?"},
         {"enum E { A(u8) }", "fndecode<R:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR)"},
+        // The local that names the variant being read, for a DEFAULT function of its name.
+        {R"~(enum E { #[asn1(default = "variant_name")] A(u8) })~",
+         "letmutvariant_name_=\"\";letmutresult=(||->::tavrin::Result<Self>{matchreader.peek_tag()?{"
+         "<u8as::tavrin::FixedTag>::TAG=>{variant_name_=\"A\";"
+         "Ok(Self::A(Option::<>::decode(reader)?.unwrap_or_else(||variant_name())))},"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decl);
