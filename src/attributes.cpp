@@ -615,19 +615,15 @@ void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
             }
             return;
         }
+        // A required field is read as an OPTIONAL one is, so that an absent
+        // one is reported at the element that stands in its place (nothing
+        // consumed) or at the end of the container.
         if (tag_mode == TagMode::Implicit) {
             quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"_tpl,
                        {{"type_params", type_params}, {"tag_number", tag_number}});
-        } else if (extensible || is_optional()) {
+        } else {
             quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"_tpl,
                        {{"type_params", type_params}, {"tag_number", tag_number}});
-        } else {
-            quote_into(out,
-                "match @asn1::ContextSpecific::<$type_params>::decode(reader)? {"
-                "    field if field.tag_number == $tag_number => Some(field),"
-                "    _ => None"
-                "}"_tpl,
-                {{"type_params", type_params}, {"tag_number", tag_number}});
         }
         if (is_optional()) {
             default_or_present_tail(out, start, "cs", "value", *default_fn, present);
@@ -636,9 +632,10 @@ void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
         wrap_tail(out, start, "inner",
              "$inner.ok_or_else(|| {"
              "    @rt_unrooted::Tag::ContextSpecific { number: $tag_number, constructed: $constructed }"
-             "        .value_error()"
+             "        .absent_error(reader)"
              "})?.value"_tpl,
-             {{"tag_number", tag_number}, {"constructed", written_ident(constructed ? "true" : "false")}});
+             {{"tag_number", tag_number},
+              {"constructed", written_ident(constructed || tag_mode == TagMode::Explicit ? "true" : "false")}});
         return;
     }
     if (default_fn) {
@@ -684,7 +681,7 @@ void FieldAttrs::other_class_decoder_into(TokenStream& out, TokenRange type_para
     bool constructed_tag = constructed || tag_mode == TagMode::Explicit;
     wrap_tail(out, start, "inner",
               "$inner.ok_or_else(|| {"
-              "    @Tag::$class_name { constructed: $constructed, number: $tag_number, }.value_error()"
+              "    @Tag::$class_name { constructed: $constructed, number: $tag_number, }.absent_error(reader)"
               "})?.value"_tpl,
               {{"class_name", class_ident(tag_class)},
                {"constructed", written_ident(constructed_tag ? "true" : "false")},

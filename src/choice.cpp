@@ -122,8 +122,10 @@ TokenStream DeriveChoice::to_tokens() const {
                                Hole::lazy("encode_arms", encode_arms),
                                Hole::lazy("len_arms", len_arms),
                                Hole::lazy("tag_arms", tag_arms)};
+    Token type_name = path_literal(ident);
+    holes.push_back({"type_name", type_name});
     TokenStream out;
-    out.reserve(variants.size() * 300 + 600);
+    out.reserve(variants.size() * 306 + 640);
     // With a tag of its own the enum is a fixed-tag type: the runtime gives
     // it the CHOICE marker, the tag accessor and its tags from that tag.
     if (!own_tag) {
@@ -135,16 +137,20 @@ TokenStream DeriveChoice::to_tokens() const {
                    holes);
     }
     std::size_t decode = out.size();
+    // An error on its way out is told the alternative it arose in.
     if (own_tag) {
         quote_into(out,
                    "#[automatically_derived]"
                    "impl$lifetime_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
                    "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header) -> @Result<Self> {"
                    "        use @rt_unrooted::Reader as _;"
-                   "        reader.read_nested(header.length, |reader| match reader.peek_tag()? {"
+                   "        let mut variant_name = \"\";"
+                   "        let mut result = reader.read_nested(header.length, |reader| match reader.peek_tag()? {"
                    "            $decode_arms"
                    "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
-                   "        })"
+                   "        });"
+                   "        if let Err(e) = &mut result { e.in_variant($type_name, variant_name); }"
+                   "        result"
                    "    }"
                    "}"_tpl,
                    holes);
@@ -154,10 +160,13 @@ TokenStream DeriveChoice::to_tokens() const {
                    "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
                    "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
                    "        use @rt_unrooted::Reader as _;"
-                   "        match reader.peek_tag()? {"
+                   "        let mut variant_name = \"\";"
+                   "        let mut result = (|| -> @Result<Self> { match reader.peek_tag()? {"
                    "            $decode_arms"
                    "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
-                   "        }"
+                   "        } })();"
+                   "        if let Err(e) = &mut result { e.in_variant($type_name, variant_name); }"
+                   "        result"
                    "    }"
                    "}"_tpl,
                    holes);
@@ -176,12 +185,13 @@ TokenStream DeriveChoice::to_tokens() const {
         header_called |= name == "header";
     }
     NameSet taken;
-    taken.names.reserve(user.names.size() + 7);
+    taken.names.reserve(user.names.size() + 10);
     taken.insert(user.begin(), user.end());
-    taken.insert({"reader", "R", "actual", "cs", "value", "field"});
+    taken.insert({"reader", "R", "actual", "cs", "value", "field", "variant_name", "result", "e"});
     if (own_tag) taken.insert("header");
     if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
     if (own_tag && header_called) rename_written(out, "header", fresh_name("header", taken), decode);
+    if (user.count("variant_name") != 0) rename_written(out, "variant_name", fresh_name("variant_name", taken), decode);
     const std::string reader_type = user.count("R") != 0 ? fresh_name("R", taken) : std::string("R");
     if (reader_type != "R") rename_written(out, "R", reader_type, decode);
     if (own_tag) {

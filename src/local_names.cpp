@@ -1,5 +1,7 @@
 #include "local_names.hpp"
 
+#include "syntax/error.hpp"
+
 namespace tavrin {
 
 std::string fresh_name(std::string_view base, const NameSet& taken) {
@@ -24,6 +26,19 @@ std::string_view unraw(std::string_view text) {
 }
 
 }  // namespace
+
+Token path_literal(const Token& ident) {
+    std::string_view name = unraw(ident.text);
+    bool plain = true;
+    for (char ch : name) plain = plain && static_cast<unsigned char>(ch) < 0x80 && ch != '"' && ch != '\\';
+    if (!plain) return make_literal(string_literal(name));
+    std::string text;
+    text.reserve(name.size() + 2);
+    text += '"';
+    text += name;
+    text += '"';
+    return make_literal(text);
+}
 
 void collect_user_idents(TokenRange tokens, NameSet& out) {
     for (const Token* t = tokens.begin; t != tokens.end; ++t) {

@@ -56,4 +56,8 @@ bool holds_user_ident(TokenRange tokens, std::string_view name);
 // path's identifier when it is a single one (with or without a turbofish).
 std::optional<std::string> local_path_name(const TokenStream& path);
 
+// The string literal of an item's, field's or variant's name as an error
+// path shows it: without the `r#` of a raw identifier.
+Token path_literal(const Token& ident);
+
 }  // namespace tavrin

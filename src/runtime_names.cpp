@@ -11,6 +11,8 @@ static constexpr std::string_view kItems[] = {
     "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet", "TagClashMessage",
     // types
     "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode", "Class",
+    // the check of a field written `Option<..>` that lacks `optional`
+    "RequiredField", "RequiredFieldFallback",
     // the module of ASN.1 types
     "asn1",
 };

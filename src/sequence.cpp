@@ -35,7 +35,7 @@ namespace {
 
 // Names that the implementations bind themselves.
 const char* const kWrittenNames[] = {"reader", "header", "writer", "R", "value", "cs", "field", "default_value",
-                                     "acc", "len"};
+                                     "acc", "len", "field_name", "result", "e"};
 constexpr std::size_t kWrittenCount = sizeof kWrittenNames / sizeof kWrittenNames[0];
 
 }  // namespace
@@ -107,8 +107,15 @@ TokenStream DeriveSequence::to_tokens() const {
     // where it goes, each time.
     std::vector<std::pair<std::size_t, std::size_t>> encoders;
     encoders.reserve(fields.size());
+    // Which field is being read, for the path of an error: the first one
+    // is where the local starts, each later one is assigned before its
+    // statement, and none after the last (bytes after it are the type's).
     auto field_decoders = [&](TokenStream& out) {
-        for (std::size_t i = 0; i < fields.size(); ++i) fields[i].decode_into(out, locals[i]);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) quote_into(out, "field_name = $name;"_tpl, {{"name", path_literal(fields[i].ident)}});
+            fields[i].decode_into(out, locals[i]);
+        }
+        if (!fields.empty()) quote_into(out, "field_name = \"\";"_tpl);
     };
     auto lengths = [&](TokenStream& out) {
         encoders.clear();
@@ -183,33 +190,50 @@ TokenStream DeriveSequence::to_tokens() const {
     // hundred and fifty a field: room for them at once spares moving what
     // is already there.
     TokenStream decode;
-    decode.reserve(fields.size() * 160 + 640);
-    if (explicit_own_tag) {
-        // The content is the whole SEQUENCE element.
-        quote_into(decode,
-            "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
-            "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
-            "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
-            "        @asn1::read_explicit(reader, header, @Tag::Sequence, |reader| {"
-            "            $field_decoders"
-            "            Ok(Self { $field_names })"
-            "        })"
-            "    }"
-            "}"_tpl,
+    decode.reserve(fields.size() * 164 + 680);
+    Token type_name = path_literal(ident);
+    Token first_name = fields.empty() ? make_literal("\"\"") : path_literal(fields.front().ident);
+    holes.push_back({"type_name", type_name});
+    holes.push_back({"first_name", first_name});
+    auto checks = [&](TokenStream& out) {
+        for (const SequenceField& field : fields) {
+            if (field.needs_option_check()) field.check_into(out);
+        }
+    };
+    holes.push_back(Hole::lazy("checks", checks));
+    // The content: the SEQUENCE's, or for an EXPLICIT tag of the type's own
+    // the whole SEQUENCE element inside it.
+    auto read = [&](TokenStream& out) {
+        quote_into(out,
+            explicit_own_tag
+                ? "@asn1::read_explicit(reader, header, @Tag::Sequence, |reader| { $field_decoders Ok(Self { $field_names }) })"_tpl
+                : "reader.read_nested(header.length, |reader| { $field_decoders Ok(Self { $field_names }) })"_tpl,
             holes);
-    } else {
-        quote_into(decode,
-            "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
-            "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
-            "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
-            "        reader.read_nested(header.length, |reader| {"
-            "            $field_decoders"
-            "            Ok(Self { $field_names })"
-            "        })"
-            "    }"
-            "}"_tpl,
-            holes);
-    }
+    };
+    holes.push_back(Hole::lazy("read", read));
+    // An error on its way out is told the field it arose in; a struct
+    // without fields has no field to tell.
+    quote_into(decode,
+        fields.empty()
+            ? "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
+              "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
+              "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
+              "        let mut result = $read;"
+              "        if let Err(e) = &mut result { e.in_field($type_name, \"\"); }"
+              "        result"
+              "    }"
+              "}"_tpl
+            : "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
+              "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
+              "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
+              "        $checks"
+              "        let mut field_name = $first_name;"
+              "        let mut result = $read;"
+              "        if let Err(e) = &mut result { e.in_field($type_name, field_name); }"
+              "        result"
+              "    }"
+              "}"_tpl,
+        holes);
     // The decoder's own names step aside where the item would shadow them
     // or be shadowed by them: the reader for a field that later fields would
     // read from, or for a DEFAULT function of its name; the header for such a
@@ -219,6 +243,11 @@ TokenStream DeriveSequence::to_tokens() const {
     bool holds_r = false;
     item_idents([&](TokenRange tokens) { holds_r = holds_r || holds_user_ident(tokens, "R"); });
     if (holds_r) rename_written(decode, "R", fresh_name("R", taken()));
+    // The local that names the field being read, where a field's binding
+    // would shadow it or it would shadow a DEFAULT function.
+    bool name_bound = called_as_default("field_name", 0);
+    for (const SequenceField& field : fields) name_bound |= field.ident.text == "field_name";
+    if (name_bound) rename_written(decode, "field_name", fresh_name("field_name", taken()));
     TokenStream out = std::move(decode);
     std::size_t encode = out.size();
     if (explicit_own_tag) {

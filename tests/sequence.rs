@@ -88,8 +88,8 @@ fn plain_fields_reject_faulty_input() {
     let cases: [(&str, ErrorKind); 9] = [
         // BOOLEAN where INTEGER c belongs.
         ("30 09 | 02 01 05 | 01 01 FF | 01 01 00", unexpected(Tag::Integer, Tag::Boolean)),
-        // The SEQUENCE ends before c.
-        ("30 06 | 02 01 05 | 01 01 FF", ErrorKind::Truncated),
+        // The SEQUENCE ends before c: a missing field, the input being complete.
+        ("30 06 | 02 01 05 | 01 01 FF", ErrorKind::Missing { expected: None }),
         // An element inside the SEQUENCE after the last field.
         ("30 0B | 02 01 05 | 01 01 FF | 02 01 01 | 05 00", ErrorKind::TrailingData { remaining: Length::new(2) }),
         // A byte after the SEQUENCE.
@@ -110,7 +110,7 @@ fn plain_fields_reject_faulty_input() {
     }
     rejects::<Plain>(&[], ErrorKind::Truncated);
     // A required field after absent OPTIONAL ones is still required.
-    rejects::<Optionals<'_>>(&hex("30 03 | 01 01 FF"), ErrorKind::Truncated);
+    rejects::<Optionals<'_>>(&hex("30 03 | 01 01 FF"), ErrorKind::Missing { expected: None });
     rejects::<Optionals<'_>>(&hex("30 07 | 0C 02 61 62 | 01 01 FF"), unexpected(Tag::Integer, Tag::Boolean));
     // An OPTIONAL field in the wrong place is an element nothing reads.
     rejects::<Optionals<'_>>(
@@ -224,13 +224,13 @@ fn context_specific_fields_reject_faulty_input() {
     let n1 = TagNumber::N1;
     let cases: [(&str, ErrorKind); 8] = [
         // Required IMPLICIT [1] missing at the end.
-        ("30 05 | A0 03 02 01 05", ErrorKind::Value { tag: context(n1, false) }),
+        ("30 05 | A0 03 02 01 05", ErrorKind::Missing { expected: Some(context(n1, false)) }),
         // Required EXPLICIT [0] missing: the next element is [2], which has another number.
-        ("30 0D | A2 03 02 01 05 | 81 01 06 | A0 03 02 01 05", ErrorKind::Value { tag: context(n0, false) }),
+        ("30 0D | A2 03 02 01 05 | 81 01 06 | A0 03 02 01 05", unexpected(context(n0, true), context(TagNumber::N2, true))),
         // [1] IMPLICIT INTEGER with the constructed bit set.
         ("30 08 | A0 03 02 01 05 | A1 01 06", unexpected(context(n1, false), context(n1, true))),
         // [0] EXPLICIT written as a primitive (IMPLICIT) element.
-        ("30 06 | 80 01 05 | 81 01 06", ErrorKind::TagUnexpected { expected: None, actual: context(n0, false) }),
+        ("30 06 | 80 01 05 | 81 01 06", unexpected(context(n0, true), context(n0, false))),
         // [0] EXPLICIT holding a BOOLEAN instead of an INTEGER.
         ("30 08 | A0 03 01 01 FF | 81 01 06", unexpected(Tag::Integer, Tag::Boolean)),
         // An explicit wrapper with bytes after its inner element.
@@ -250,7 +250,7 @@ fn context_specific_fields_reject_faulty_input() {
     let n3 = TagNumber::N3;
     let cases: [(&str, ErrorKind); 3] = [
         // Required [3] IMPLICIT SEQUENCE missing: the error names it constructed.
-        ("30 08 | 80 01 05 | A1 03 02 01 06", ErrorKind::Value { tag: context(n3, true) }),
+        ("30 08 | 80 01 05 | A1 03 02 01 06", ErrorKind::Missing { expected: Some(context(n3, true)) }),
         // [3] IMPLICIT SEQUENCE with a primitive tag.
         ("30 10 | 80 01 05 | A1 03 02 01 06 | 83 06 02 01 01 02 01 02", unexpected(context(n3, true), context(n3, false))),
         // [3] written EXPLICIT: its content is a SEQUENCE where Point's first INTEGER belongs.
@@ -264,8 +264,8 @@ fn context_specific_fields_reject_faulty_input() {
     }
 
     let cases: [(&str, ErrorKind); 3] = [
-        ("30 05 | A1 03 02 01 06", ErrorKind::Value { tag: context(n0, false) }),
-        ("30 00", ErrorKind::Value { tag: context(n0, false) }),
+        ("30 05 | A1 03 02 01 06", unexpected(context(n0, true), context(n1, true))),
+        ("30 00", ErrorKind::Missing { expected: Some(context(n0, true)) }),
         // A field the definition does not know is refused, not dropped.
         ("30 0A | A0 03 02 01 05 | A2 03 02 01 07", ErrorKind::TrailingData { remaining: Length::new(5) }),
     ];
@@ -586,7 +586,7 @@ fn nested_sequences_and_collections() {
         ErrorKind::TrailingData { remaining: Length::new(2) },
     );
     // A nested SEQUENCE cut short.
-    rejects::<Polygon>(&hex("30 0C | 02 01 01 | 30 00 | 31 00 | 30 03 02 01 00"), ErrorKind::Truncated);
+    rejects::<Polygon>(&hex("30 0C | 02 01 01 | 30 00 | 31 00 | 30 03 02 01 00"), ErrorKind::Missing { expected: None });
 
     let cases = [
         ("30 03 | 02 01 01", Shape { at: origin(), sides: vec![], id: 1 }),

@@ -116,5 +116,5 @@ fn extensions() {
 
     // A missing extnValue.
     let e = Extension::from_der(&hex("30080603551d130101ff")).unwrap_err();
-    assert_eq!(e.kind(), ErrorKind::Truncated);
+    assert_eq!(e.kind(), ErrorKind::Missing { expected: None });
 }

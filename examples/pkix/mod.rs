@@ -194,12 +194,18 @@ fn offset_in(part: &[u8], whole: &[u8]) -> usize {
     (part.as_ptr() as usize).wrapping_sub(whole.as_ptr() as usize).min(whole.len())
 }
 
+/// The row's text of a decode error: what is wrong and, where the error
+/// passed through derived types, in which field
+/// (`Certificate.tbs_certificate.extensions[2].extn_value`).
 fn failure(e: tavrin::Error, base: usize, what: &str) -> Failure {
-    Failure {
-        offset: e.position().map(|p| base + p.as_usize()),
-        reason: if what.is_empty() { e.kind().to_string() } else { format!("{} (in {what})", e.kind()) },
-        decoded: false,
+    let mut reason = e.kind().to_string();
+    if !what.is_empty() {
+        reason = format!("{reason} (in {what})");
     }
+    if let Some(path) = e.path() {
+        reason = format!("{reason} in {path}");
+    }
+    Failure { offset: e.position().map(|p| base + p.as_usize()), reason, decoded: false }
 }
 
 /// Checks that `value` encodes to exactly `der`, which starts at `base`.

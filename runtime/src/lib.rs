@@ -43,7 +43,9 @@ mod tag_set;
 mod traits;
 mod writer;
 
-pub use error::{Error, ErrorKind, Result};
+pub use error::{Error, ErrorKind, ErrorPath, PathSegment, Result};
+#[doc(hidden)]
+pub use error::{NeedsOptional, RequiredField, RequiredFieldFallback};
 pub use length::Length;
 pub use pem::{DecodePem, EncodePem, PemLabel};
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};

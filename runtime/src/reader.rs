@@ -249,6 +249,9 @@ impl<'a> SliceReader<'a> {
     #[cold]
     #[inline(never)]
     fn read_header_slow(&mut self) -> Result<Header> {
+        if self.rest.is_empty() && self.depth > 0 {
+            return Err(self.error(ErrorKind::Missing { expected: None }));
+        }
         let (header, header_len) = Header::parse(self.rest, self.position())?;
         self.read_slice(header_len)?;
         Ok(header)
@@ -287,6 +290,16 @@ impl<'a> Reader<'a> for SliceReader<'a> {
             Some(header) => Ok(header),
             None => self.read_header_slow(),
         }
+    }
+
+    /// At the end of a container (not of the whole input), the element
+    /// wanted is missing rather than cut short.
+    #[inline(always)]
+    fn peek_tag(&self) -> Result<Tag> {
+        if self.rest.is_empty() && self.depth > 0 {
+            return Err(self.error(ErrorKind::Missing { expected: None }));
+        }
+        Tag::parse(self.rest, self.position()).map(|(tag, _)| tag)
     }
 
     #[inline(always)]
@@ -343,7 +356,7 @@ impl<'a> Reader<'a> for SliceReader<'a> {
             result = Err(self.error(ErrorKind::TrailingData { remaining: self.remaining_len() }));
         }
         if let Err(e) = &mut result {
-            *e = e.or_position(self.position());
+            e.fill_position(self.position());
             // Reading stopped inside the container: what follows is the rest of the outer one.
             let outer_end = self.input.len() - after.len();
             self.rest = self.input.get(self.position..outer_end).unwrap_or(&[]);

@@ -1,5 +1,7 @@
 #include "choice/variant.hpp"
 
+#include "local_names.hpp"
+
 #include "syntax/quote.hpp"
 
 namespace tavrin {
@@ -171,9 +173,13 @@ void ChoiceVariant::decode_into(TokenStream& out, bool guarded) const {
         }
     };
     auto decoder = [&](TokenStream& out) { attrs.decoder_into(out); };
-    TemplateText arm = attrs.asn1_type ? "$tag => Ok(Self::$ident($decoder.try_into()?)),"_tpl
-                                       : "$tag => Ok(Self::$ident($decoder)),"_tpl;
-    quote_into(out, arm, {Hole::lazy("tag", pattern), {"ident", ident}, Hole::lazy("decoder", decoder)});
+    // The arm names its variant first, for the path of an error in it.
+    TemplateText arm = attrs.asn1_type
+                           ? "$tag => { variant_name = $name; Ok(Self::$ident($decoder.try_into()?)) },"_tpl
+                           : "$tag => { variant_name = $name; Ok(Self::$ident($decoder)) },"_tpl;
+    Token name = path_literal(ident);
+    quote_into(out, arm,
+               {Hole::lazy("tag", pattern), {"name", name}, {"ident", ident}, Hole::lazy("decoder", decoder)});
 }
 
 void ChoiceVariant::encode_value_into(TokenStream& out) const {

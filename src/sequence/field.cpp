@@ -19,6 +19,35 @@ Result<SequenceField> SequenceField::new_(const Field& field, const TypeAttrs& t
     return SequenceField{*field.ident, std::move(attrs).value(), field.ty};
 }
 
+bool SequenceField::needs_option_check() const {
+    if (!(attrs.context_specific || attrs.asn1_type) || attrs.optional || attrs.default_fn) return false;
+    // A path (`Option`, `core::option::Option`, ...) whose last segment is
+    // `Option`, with its generic arguments.
+    const Token* last = nullptr;
+    for (const Token* t = field_type.begin; t != field_type.end; ++t) {
+        if (t->is_punct('<')) return last != nullptr && last->is_ident("Option") && field_type.end[-1].is_punct('>');
+        if (t->kind == TokenKind::Ident) {
+            last = t;
+        } else if (is_path_sep(t, field_type.end)) {
+            ++t;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+void SequenceField::check_into(TokenStream& out) const {
+    std::size_t start = out.size();
+    quote_into(out,
+               "{ #[allow(unused_imports)] use @RequiredFieldFallback as _;"
+               "  @RequiredField::<$field_type>::new().check(); }"_tpl,
+               {{"field_type", field_type}});
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (out[i].span == kCallSite) out[i].span = ident.span;
+    }
+}
+
 TokenStream SequenceField::to_decode_tokens(const std::optional<Token>& local) const {
     TokenStream out;
     decode_into(out, local);

@@ -27,6 +27,13 @@ struct SequenceField {
     void encode_into(TokenStream& out) const;
     // Whether that expression is the bare `self.{ident}`.
     bool encodes_bare() const { return !attrs.asn1_type && !attrs.context_specific && !attrs.default_fn; }
+    // Whether the field is written `Option<..>` (bare or by path) and has a
+    // tag or a type keyword, but neither `optional` nor `default`: with the
+    // prelude's `Option` it cannot compile, and the decoder checks why at
+    // the field (`check_into`).
+    bool needs_option_check() const;
+    // That check, its written tokens at the field's name.
+    void check_into(TokenStream& out) const;
 };
 
 // Builds a field's decode expression, one step per setting. The steps are

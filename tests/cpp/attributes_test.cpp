@@ -743,22 +743,20 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "2")])~",
-         "match ::tavrin::asn1::ContextSpecific::<>::decode(reader)? {"
-         "  field if field.tag_number == ::tavrin::TagNumber::N2 => Some(field), _ => None"
-         "}.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N2, constructed: false }"
-         ".value_error() })?.value",
+         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N2)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N2, constructed: true }"
+         ".absent_error(reader) })?.value",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "4", extensible = "true")])~",
          "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N4)?"
-         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: false }"
-         ".value_error() })?.value",
+         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: true }"
+         ".absent_error(reader) })?.value",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N4, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "1", tag_mode = "IMPLICIT", type = "OCTET STRING", constructed = "true")])~",
          "::tavrin::asn1::ContextSpecific::<::tavrin::asn1::OctetStringRef>::decode_implicit(reader, "
          "::tavrin::TagNumber::N1)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N1, "
-         "constructed: true }.value_error() })?.value",
+         "constructed: true }.absent_error(reader) })?.value",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1, "
          "tag_mode: ::tavrin::TagMode::Implicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "3", default = "f")])~",
@@ -776,10 +774,8 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
          "::tavrin::asn1::Utf8StringRef::new(binding)?.encode_value(encoder)"},
         // Further combinations.
         {"", R"~(#[asn1(context_specific = "6", type = "BIT STRING")])~",
-         "match ::tavrin::asn1::ContextSpecific::<::tavrin::asn1::BitStringRef>::decode(reader)? {"
-         "  field if field.tag_number == ::tavrin::TagNumber::N6 => Some(field), _ => None"
-         "}.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N6, constructed: false }"
-         ".value_error() })?.value",
+         "::tavrin::asn1::ContextSpecific::<::tavrin::asn1::BitStringRef>::decode_explicit(reader, ::tavrin::TagNumber::N6)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N6, constructed: true }"
+         ".absent_error(reader) })?.value",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N6, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "7", tag_mode = "IMPLICIT", default = "a::f")])~",
@@ -792,10 +788,8 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N8, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {kImplicitItem, R"~(#[asn1(context_specific = "9", tag_mode = "EXPLICIT")])~",
-         "match ::tavrin::asn1::ContextSpecific::<>::decode(reader)? {"
-         "  field if field.tag_number == ::tavrin::TagNumber::N9 => Some(field), _ => None"
-         "}.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N9, constructed: false }"
-         ".value_error() })?.value",
+         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N9)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N9, constructed: true }"
+         ".absent_error(reader) })?.value",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N9, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         // Without a tag number, the mode, `extensible` and `constructed` change nothing.

@@ -23,16 +23,35 @@ using Derived = test::Derived<DeriveSequence>;
 
 // The three implementations as the derive writes them, with their pieces
 // filled in as text.
+// Each field's decode statement follows the naming of the field it reads
+// (the first one's is where the name starts), for the path of an error.
+struct FieldDecoder {
+    std::string name, statement;
+};
+
 std::string impls(const std::string& impl_generics, const std::string& lifetime, const std::string& type,
-                  const std::string& where_clause, const std::string& decoders, const std::string& names,
+                  const std::string& where_clause, const std::vector<FieldDecoder>& decoders, const std::string& names,
                   const std::string& lengths, const std::string& encodings) {
+    const std::string type_name = "\"" + type.substr(0, type.find('<')) + "\"";
+    std::string body;
+    if (decoders.empty()) {
+        body = " let mut result = reader.read_nested(header.length, |reader| { Ok(Self { }) });"
+               " if let Err(e) = &mut result { e.in_field(" + type_name + ", \"\"); } result";
+    } else {
+        body = " let mut field_name = \"" + decoders.front().name + "\";"
+               " let mut result = reader.read_nested(header.length, |reader| { ";
+        for (std::size_t i = 0; i < decoders.size(); ++i) {
+            if (i > 0) body += " field_name = \"" + decoders[i].name + "\"; ";
+            body += decoders[i].statement;
+        }
+        body += " field_name = \"\"; Ok(Self { " + names + " }) });"
+                " if let Err(e) = &mut result { e.in_field(" + type_name + ", field_name); } result";
+    }
     return "#[automatically_derived] impl" + impl_generics + " ::tavrin::DecodeValue<" + lifetime + "> for " + type + " " + where_clause +
            " { fn decode_value<R: ::tavrin::Reader<" + lifetime +
            ">>(reader: &mut R, header: ::tavrin::Header,) -> ::tavrin::Result<Self> {"
-           " use ::tavrin::{Decode as _, DecodeValue as _, Reader as _};"
-           " reader.read_nested(header.length, |reader| { " +
-           decoders + " Ok(Self { " + names +
-           " }) }) } }"
+           " use ::tavrin::{Decode as _, DecodeValue as _, Reader as _};" +
+           body + " } }"
            " #[automatically_derived] impl" +
            impl_generics + " ::tavrin::EncodeValue for " + type + " " + where_clause +
            " { fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { use ::tavrin::Encode as _; [" + lengths +
@@ -50,7 +69,7 @@ const char* kDefaultLifetime = "'__tavrin_lifetime";
 // ---- the derive --------------------------------------------------------
 
 TEST(DeriveSequence, StructsWithoutFields) {
-    const std::string expected = impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "", "", "", "", "");
+    const std::string expected = impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "", {}, "", "", "");
     for (const char* decl : {"struct S;", "struct S {}", "struct S();", "pub(crate) struct S<> {}"}) {
         SCOPED_TRACE(decl);
         Derived d(decl);
@@ -65,7 +84,8 @@ TEST(DeriveSequence, TwoPlainFields) {
     ASSERT_TRUE(d.model) << d.model.error().message;
     EXPECT_TRUE(same_tokens(
         d.model->to_tokens(),
-        impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "", "let a = reader.decode()?; let b = reader.decode()?;",
+        impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "",
+              {{"a", "let a = reader.decode()?;"}, {"b", "let b = reader.decode()?;"}},
               "a, b", "self.a.encoded_len()?, self.b.encoded_len()?",
               "self.a.encode(writer)?; self.b.encode(writer)?;")));
 }
@@ -82,9 +102,9 @@ TEST(DeriveSequence, FieldsInDeclarationOrderWithTheirPieces) {
     EXPECT_TRUE(same_tokens(
         d.model->to_tokens(),
         impls("<'a>", "'a", "S<'a>", "",
-              "let name = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;"
-              " let ext = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
-              ".map(|cs| cs.value);",
+              {{"name", "let name = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;"},
+               {"ext", "let ext = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
+                       ".map(|cs| cs.value);"}},
               "name, ext",
               std::string("::tavrin::asn1::Utf8StringRef::new(&self.name)?.encoded_len()?, ") + ext_encoder +
                   ".encoded_len()?",
@@ -123,7 +143,7 @@ TEST(DeriveSequence, GenericHeaders) {
         Derived d(c.decl);
         ASSERT_TRUE(d.model) << d.model.error().message;
         EXPECT_TRUE(same_tokens(d.model->to_tokens(),
-                                impls(c.impl_generics, c.lifetime, c.type, c.where_clause, "", "", "", "")));
+                                impls(c.impl_generics, c.lifetime, c.type, c.where_clause, {}, "", "", "")));
     }
 }
 
@@ -149,10 +169,12 @@ TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
         // A field named `reader` ahead of others, a parameter named `R`.
         {"struct S<R> { reader: u8, x: R }",
          {"fndecode_value<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader_:&mutR_,header:",
-          "reader_.read_nested(header.length,|reader_|{letreader=reader_.decode()?;letx=reader_.decode()?;"},
+          "reader_.read_nested(header.length,|reader_|{letreader=reader_.decode()?;field_name=\"x\";letx=reader_.decode()?;"},
          {}},
         // As the last field it shadows nothing.
-        {"struct S { x: u8, reader: u8 }", {"|reader|{letx=reader.decode()?;letreader=reader.decode()?;"}, {"reader_"}},
+        {"struct S { x: u8, reader: u8 }",
+         {"|reader|{letx=reader.decode()?;field_name=\"reader\";letreader=reader.decode()?;"},
+         {"reader_"}},
         // A type named `R` in a field's default, or a const parameter.
         {R"~(struct S { #[asn1(default = "f")] x: R })~", {"fndecode_value<R_:", "Option::<R>::decode(reader)"}, {}},
         {"struct S<const R: usize> { x: [u8; R] }", {"fndecode_value<R_:"}, {}},
@@ -175,6 +197,17 @@ TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
         {R"~(struct S { #[asn1(default = "writer")] x: u8 })~",
          {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "letdefault_value:u8=writer();"},
          {}},
+        // The local that names the field being read, for a field of its name
+        // or a DEFAULT function of its name.
+        {"struct S { a: u8, field_name: bool }",
+         {"letmutfield_name_=\"a\";", "field_name_=\"field_name\";letfield_name=reader.decode()?;field_name_=\"\";",
+          "e.in_field(\"S\",field_name_);"},
+         {}},
+        {R"~(struct S { #[asn1(default = "field_name")] x: u8 })~",
+         {"letmutfield_name_=\"x\";", "unwrap_or_else(||field_name())"},
+         {}},
+        // A raw identifier's name without its `r#`.
+        {"struct r#S { r#type: u8 }", {"letmutfield_name=\"type\";", "e.in_field(\"S\",field_name);"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decl);
@@ -371,10 +404,8 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          "{ let default_value: Vec<u8> = Vec::new(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(context_specific = "0")])~", "T",
-         "let x = match ::tavrin::asn1::ContextSpecific::<>::decode(reader)? {"
-         " field if field.tag_number == ::tavrin::TagNumber::N0 => Some(field), _ => None"
-         " }.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: false }"
-         ".value_error() })?.value;",
+         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: true }"
+         ".absent_error(reader) })?.value;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }"},
         {"", R"~(#[asn1(context_specific = "1", optional = "true")])~", "T",
@@ -398,24 +429,22 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          ".transpose()?.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef {"
          " tag_number: ::tavrin::TagNumber::N3, tag_mode: ::tavrin::TagMode::Explicit, value: field, } })"},
         {"", R"~(#[asn1(context_specific = "4", type = "OCTET STRING")])~", "T",
-         "let x = match ::tavrin::asn1::ContextSpecific::<::tavrin::asn1::OctetStringRef>::decode(reader)? {"
-         " field if field.tag_number == ::tavrin::TagNumber::N4 => Some(field), _ => None"
-         " }.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: false }"
-         ".value_error() })?.value.try_into()?;",
+         "let x = ::tavrin::asn1::ContextSpecific::<::tavrin::asn1::OctetStringRef>::decode_explicit(reader, ::tavrin::TagNumber::N4)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: true }"
+         ".absent_error(reader) })?.value.try_into()?;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N4,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::OctetStringRef::new(&self.x)?, }"},
         // The mode: inherited from the item, or the field's own.
         {kImplicitItem, R"~(#[asn1(context_specific = "5")])~", "T",
          "let x = ::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N5)?"
          ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N5, constructed: false }"
-         ".value_error() })?.value;",
+         ".absent_error(reader) })?.value;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N5,"
          " tag_mode: ::tavrin::TagMode::Implicit, value: &self.x, }"},
         {"", R"~(#[asn1(context_specific = "6", tag_mode = "IMPLICIT", constructed = "true", extensible = "true")])~",
          "T",
          "let x = ::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N6)?"
          ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N6, constructed: true }"
-         ".value_error() })?.value;",
+         ".absent_error(reader) })?.value;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N6,"
          " tag_mode: ::tavrin::TagMode::Implicit, value: &self.x, }"},
         // A mode without a tag number changes nothing.
@@ -433,6 +462,43 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         EXPECT_TRUE(same_tokens(field.to_decode_tokens(), c.decode));
         EXPECT_TRUE(same_tokens(field.to_encode_tokens(), c.encode));
     }
+}
+
+// A field written `Option<..>` with a tag or a type keyword but neither
+// `optional` nor `default` gets the check that explains, at its name, why it
+// cannot compile with the prelude's `Option`; no other field does.
+TEST(SequenceField, OptionWithoutOptionalIsChecked) {
+    struct Case {
+        const char* field;
+        bool checked;
+    };
+    const Case cases[] = {
+        {R"~(#[asn1(context_specific = "0")] x: Option<u8>)~", true},
+        {R"~(#[asn1(type = "UTF8String")] x: core::option::Option<&'a str>)~", true},
+        {R"~(#[asn1(context_specific = "1", tag_mode = "IMPLICIT")] x: ::std::option::Option<u8>)~", true},
+        {R"~(#[asn1(context_specific = "0", optional = "true")] x: Option<u8>)~", false},
+        {R"~(#[asn1(context_specific = "0", default = "f")] x: Option<u8>)~", false},
+        {"x: Option<u8>", false},
+        {R"~(#[asn1(context_specific = "0")] x: Vec<Option<u8>>)~", false},
+        {R"~(#[asn1(context_specific = "0")] x: OptionSet<u8>)~", false},
+        {R"~(#[asn1(context_specific = "0")] x: Option)~", false},
+        {R"~(#[asn1(context_specific = "0")] x: <T as Tr>::Option<u8>)~", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Derived d(std::string("struct S<'a> { ") + c.field + " }");
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        EXPECT_EQ(d.model->fields[0].needs_option_check(), c.checked);
+        std::string text = compact(d.model->to_tokens());
+        EXPECT_EQ(text.find("::tavrin::RequiredField::<") != std::string::npos, c.checked) << text;
+    }
+    // Its written tokens carry the field's name's span, where the error shows.
+    Derived d(R"~(struct S { #[asn1(context_specific = "0")] x: Option<u8> })~");
+    ASSERT_TRUE(d.model);
+    TokenStream check;
+    d.model->fields[0].check_into(check);
+    ASSERT_FALSE(check.empty());
+    for (const Token& t : check) EXPECT_NE(t.span, kCallSite) << t.text;
 }
 
 TEST(SequenceField, BuildersApplyStepsInPlace) {

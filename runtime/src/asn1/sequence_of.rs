@@ -45,13 +45,23 @@ pub(super) fn decode_elements<'a, R: Reader<'a>, T: Decode<'a>>(reader: &mut R, 
         let mut elements = Vec::with_capacity(count_elements(reader.remaining()));
         while !reader.is_finished() {
             let before = reader.position();
-            elements.push(reader.decode()?);
+            match reader.decode() {
+                Ok(element) => elements.push(element),
+                Err(e) => return Err(in_element(e, elements.len())),
+            }
             if reader.position() == before {
                 return Err(reader.error(ErrorKind::Value { tag: header.tag }));
             }
         }
         Ok(elements)
     })
+}
+
+/// `e`, as the error of the element at `index`.
+#[cold]
+fn in_element(mut e: Error, index: usize) -> Error {
+    e.in_element(index);
+    e
 }
 
 pub(super) fn elements_len<T: Encode>(elements: &[T]) -> Result<Length> {
@@ -219,7 +229,7 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
             // vector is allocated: copied straight after the decoder wrote
             // it, its parts would be read back before the stores that wrote
             // them are done (a store-forwarding stall).
-            let first = reader.decode::<T>();
+            let first = reader.decode::<T>().map_err(|e| in_element(e, 0));
             let single = first.is_ok() && reader.is_finished();
             let capacity = if single { 1 } else { 1 + count_elements(reader.remaining()) };
             let mut elements = Vec::with_capacity(capacity);
@@ -235,13 +245,16 @@ impl<'a, T: Decode<'a> + Encode> DecodeValue<'a> for SetOf<T> {
             while !reader.is_finished() {
                 let position = reader.position();
                 before = reader.remaining();
-                elements.push(reader.decode::<T>()?);
+                match reader.decode::<T>() {
+                    Ok(element) => elements.push(element),
+                    Err(e) => return Err(in_element(e, elements.len())),
+                }
                 let encoding = consumed(before, reader.remaining());
                 if encoding.is_empty() {
                     return Err(reader.error(ErrorKind::Value { tag: header.tag }));
                 }
                 if previous > encoding {
-                    return Err(Error::at(ErrorKind::SetOrdering, position));
+                    return Err(in_element(Error::at(ErrorKind::SetOrdering, position), elements.len() - 1));
                 }
                 previous = encoding;
             }

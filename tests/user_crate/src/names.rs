@@ -86,3 +86,20 @@ pub struct Locals {
     #[asn1(context_specific = "0", default = "cs")]
     pub e: u8,
 }
+
+fn field_name() -> u8 {
+    3
+}
+
+/// A field and a DEFAULT function named like the local that says which
+/// field an error arose in, and a field named like the decoder's result.
+#[derive(Sequence, Clone, Debug, PartialEq, Eq)]
+pub struct PathLocals {
+    /// `result BOOLEAN`
+    pub result: bool,
+    /// `count INTEGER DEFAULT 3`
+    #[asn1(default = "field_name")]
+    pub count: u8,
+    /// `field_name NULL`
+    pub field_name: tavrin::asn1::Null,
+}

@@ -7,7 +7,7 @@ use tavrin::asn1::{AnyRef, Null, ObjectIdentifier, OctetStringRef, Utf8StringRef
 use tavrin::{Decode, Encode, ErrorKind, Tag, TagNumber, ValueOrd};
 use tavrin_derive_user::generic::{Bounded, Either, Never, Wrap};
 use tavrin_derive_user::macros::{Named, Text};
-use tavrin_derive_user::names::{Locals, Pick, Record, Shadowing};
+use tavrin_derive_user::names::{Locals, PathLocals, Pick, Record, Shadowing};
 use tavrin_derive_user::owned::{Contact, Label, Owned};
 use tavrin_derive_user::tags::{Ticket, Value};
 use tavrin_derive_user::pkix::{AlgorithmIdentifier, Extension, GeneralName, RsassaPssParams, TbsHead, Version};
@@ -176,6 +176,65 @@ fn macro_made_items() {
     round_trip(&Text::Named(named), &[0xa0, 0x08, 0x30, 0x06, 0x0c, 0x01, b'n', 0x04, 0x01, 0x07]);
 }
 
+/// Corrupted PKIX parts: each error names its kind, its byte and the path of
+/// fields from the outermost type.
+#[test]
+fn errors_name_the_failing_field() {
+    type Fault = (ErrorKind, u32, String);
+    fn fault<'a, T: Decode<'a> + Debug>(der: &'a [u8]) -> Fault {
+        let e = T::from_der(der).unwrap_err();
+        (e.kind(), e.position().unwrap().value(), e.path().unwrap().to_string())
+    }
+    let unexpected = |expected, actual| ErrorKind::TagUnexpected { expected: Some(expected), actual };
+    let n0 = Tag::ContextSpecific { constructed: true, number: TagNumber::N0 };
+    let cases: [(&str, Fault, ErrorKind, u32, &str); 5] = [
+        // The EXPLICIT [0] DEFAULT hash algorithm's OID tagged INTEGER.
+        (
+            "hash OID",
+            fault::<RsassaPssParams<'_>>(&[0x30, 0x07, 0xa0, 0x05, 0x30, 0x03, 0x02, 0x01, 0x00]),
+            unexpected(Tag::ObjectIdentifier, Tag::Integer),
+            6,
+            "RsassaPssParams.hash_algorithm.algorithm",
+        ),
+        // An element after the OPTIONAL parameters of that algorithm: the
+        // algorithm identifier's own fault.
+        (
+            "after parameters",
+            fault::<RsassaPssParams<'_>>(&[0x30, 0x0b, 0xa0, 0x09, 0x30, 0x07, 0x06, 0x01, 0x2a, 0x05, 0x00, 0x05, 0x00]),
+            ErrorKind::TrailingData { remaining: tavrin::Length::new(2) },
+            11,
+            "RsassaPssParams.hash_algorithm",
+        ),
+        // The DEFAULT version written as v1.
+        (
+            "version v1",
+            fault::<TbsHead<'_>>(&[0x30, 0x08, 0xa0, 0x03, 0x02, 0x01, 0x00, 0x02, 0x01, 0x05]),
+            ErrorKind::DefaultEncoded { tag: n0 },
+            2,
+            "TbsHead.version",
+        ),
+        // The serial number missing after the version.
+        (
+            "no serial",
+            fault::<TbsHead<'_>>(&[0x30, 0x05, 0xa0, 0x03, 0x02, 0x01, 0x02]),
+            ErrorKind::Missing { expected: None },
+            7,
+            "TbsHead.serial_number",
+        ),
+        // An IMPLICIT [6] URI that is not IA5String.
+        (
+            "uri byte",
+            fault::<GeneralName<'_>>(&[0x86, 0x02, b'a', 0xe9]),
+            ErrorKind::CharacterInvalid { tag: Tag::Ia5String },
+            3,
+            "GeneralName::Uri",
+        ),
+    ];
+    for (what, found, kind, offset, path) in cases {
+        assert_eq!(found, (kind, offset, path.to_string()), "{what}");
+    }
+}
+
 #[test]
 fn names_the_generated_code_uses() {
     let record = Record { reader: 1, header: true, r: 2u8 };
@@ -195,6 +254,12 @@ fn names_the_generated_code_uses() {
     assert_eq!(kind::<Locals>(&[0x30, 0x03, 0x01, 0x01, 0xff]), ErrorKind::DefaultEncoded { tag: Tag::Boolean });
     assert_eq!(kind::<Locals>(&[0x30, 0x02, 0x05, 0x00]), ErrorKind::DefaultEncoded { tag: Tag::Null });
     assert_eq!(kind::<Locals>(&[0x30, 0x03, 0x02, 0x01, 0x01]), ErrorKind::DefaultEncoded { tag: Tag::Integer });
+
+    let path_locals = PathLocals { result: true, count: 4, field_name: Null };
+    round_trip(&path_locals, &[0x30, 0x08, 0x01, 0x01, 0xff, 0x02, 0x01, 0x04, 0x05, 0x00]);
+    round_trip(&PathLocals { count: 3, ..path_locals.clone() }, &[0x30, 0x05, 0x01, 0x01, 0xff, 0x05, 0x00]);
+    let e = PathLocals::from_der(&[0x30, 0x03, 0x01, 0x01, 0xff]).unwrap_err();
+    assert_eq!(e.to_string(), "required component missing where its container ends at byte 5 in PathLocals.field_name");
 }
 
 /// Whatever decodes re-encodes to the bytes it was read from (DER has one
