@@ -73,7 +73,7 @@ fn field_forms_of_every_class() {
     assert!(Forms::from_der(&hex(&written_default)).is_err());
     let missing = format!("30 14 {} {} {} {}", f[0], f[1], f[2], f[5]);
     let tag = Tag::Application { constructed: true, number: TagNumber::new(16384) };
-    rejects::<Forms>(&hex(&missing), ErrorKind::Value { tag });
+    rejects::<Forms>(&hex(&missing), ErrorKind::Missing { expected: Some(tag) });
     // The right number in another class is not the field.
     let other_class = format!("30 1C A0 03 02 01 05 {} {} {} {}", f[1], f[2], f[5], f[6]);
     assert!(Forms::from_der(&hex(&other_class)).is_err());
