@@ -22,9 +22,11 @@ const INSTALL_HINT: &str = "tavrin_derive needs a C++17 compiler: install g++ or
                             (e.g. `apt-get install g++`) or MSVC's C++ build tools, or set CXX \
                             to one";
 
-/// What `cc` reads, each also in its per-target forms. (Recent versions of
-/// `cc` print these themselves; older ones do not.)
-const CC_VARS: [&str; 6] = ["CXX", "CXXFLAGS", "AR", "ARFLAGS", "CXXSTDLIB", "CRATE_CC_NO_DEFAULTS"];
+/// What `cc` reads (some only in recent versions), each watched also in its
+/// per-target forms. Recent versions of `cc` print these themselves; older
+/// ones do not.
+const CC_VARS: [&str; 7] =
+    ["CXX", "CXXFLAGS", "AR", "ARFLAGS", "CXXSTDLIB", "CRATE_CC_NO_DEFAULTS", "CROSS_COMPILE"];
 
 fn main() {
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
@@ -91,7 +93,8 @@ fn main() {
         for m in members {
             text.push_str(&format!("#include \"{}\"\n", m.display()));
         }
-        fs::write(&unity, &text).unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot write {}: {e}", unity.display())));
+        fs::write(&unity, &text)
+            .unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot write {}: {e}", unity.display())));
         units.push(Unit { obj: unity.with_extension("o"), src: unity });
     }
     let compiler = build.try_get_compiler().unwrap_or_else(|e| fail(&format!("{INSTALL_HINT} ({e}).")));
@@ -124,7 +127,10 @@ fn main() {
     }
     // Archives the objects and links them and the C++ standard library.
     if let Err(e) = build.try_compile("tavrin_core") {
-        fail(&format!("tavrin_derive: cannot archive the C++ core: {e}"));
+        fail(&format!(
+            "tavrin_derive: cannot archive the C++ core (it needs an archiver: install binutils, \
+             e.g. `apt-get install binutils`, or set AR): {e}"
+        ));
     }
 }
 
