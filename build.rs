@@ -1,27 +1,32 @@
-//! Builds the C++ core (`src/**/*.cpp`) into `libtavrin_core.a` and links it,
-//! together with the C++ standard library, into the proc-macro crate.
+//! Builds the C++ core (`src/**/*.cpp`) into a static library through the
+//! `cc` crate and links it, with the platform's C++ standard library, into
+//! the proc-macro crate. `cc` finds the compiler and its flags the way C and
+//! C++ build scripts do: `CXX`, `CXXFLAGS` and `AR`, their per-target forms
+//! (`CXX_<target>`, `HOST_CXX`, ...), `CRATE_CC_NO_DEFAULTS`, `CXXSTDLIB`
+//! (empty links none), and MSVC where that is the toolchain.
 //!
-//! Standard library only, so that the crate builds offline with no registry
-//! crate. Sources compile in parallel, in bundles of several sources (one
-//! bundle per compiler that cargo's -j lets run); an object is rebuilt only when one of its sources, one
-//! of the headers they include (from the compiler's depfile) or the compile
-//! command changed.
-//!
-//! Environment: `CXX` (default `c++`), `CXXFLAGS` (appended to ours), `AR`
-//! (default `ar`), `TAVRIN_CXXSTDLIB` (the C++ standard library to link, e.g.
-//! `stdc++` or `c++`; empty links none).
+//! Sources compile in parallel, in bundles of several sources (one bundle
+//! per compiler that cargo's -j lets run).
 
 use std::env;
 use std::ffi::OsString;
-use std::fs::{self, File};
+use std::fs;
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
-use std::process::{self, Child, Command, Stdio};
+use std::process::{self, Command, Stdio};
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
 use std::thread;
-use std::time::{Duration, SystemTime};
 
 const INSTALL_HINT: &str = "tavrin_derive needs a C++17 compiler: install g++ or clang \
-                            (e.g. `apt-get install g++`), or set CXX to one";
+                            (e.g. `apt-get install g++`) or MSVC's C++ build tools, or set CXX \
+                            to one";
+
+/// What `cc` reads (some only in recent versions), each watched also in its
+/// per-target forms. Recent versions of `cc` print these themselves; older
+/// ones do not.
+const CC_VARS: [&str; 7] =
+    ["CXX", "CXXFLAGS", "AR", "ARFLAGS", "CXXSTDLIB", "CRATE_CC_NO_DEFAULTS", "CROSS_COMPILE"];
 
 fn main() {
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
@@ -29,8 +34,13 @@ fn main() {
     let src_dir = manifest_dir.join("src");
 
     println!("cargo:rerun-if-changed=build.rs");
-    for var in ["CXX", "CXXFLAGS", "AR", "TAVRIN_CXXSTDLIB"] {
+    let target = env::var("TARGET").unwrap_or_default();
+    let kind = if env::var("HOST").ok().as_deref() == Some(target.as_str()) { "HOST" } else { "TARGET" };
+    for var in CC_VARS {
         println!("cargo:rerun-if-env-changed={var}");
+        println!("cargo:rerun-if-env-changed={var}_{target}");
+        println!("cargo:rerun-if-env-changed={var}_{}", target.replace('-', "_"));
+        println!("cargo:rerun-if-env-changed={kind}_{var}");
     }
 
     let mut sources = Vec::new();
@@ -46,21 +56,22 @@ fn main() {
         fail(&format!("tavrin_derive: no C++ sources found under {}", src_dir.display()));
     }
 
-    let cxx = env::var_os("CXX").filter(|v| !v.is_empty()).unwrap_or_else(|| "c++".into());
-    check_compiler(&cxx);
-
-    // -O1: as fast a core as -O2 on the benchmarks, and a quicker build.
-    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-g0", "-fPIC", "-fvisibility=hidden"]
-        .iter()
-        .map(|s| s.to_string())
-        .collect();
-    flags.push(format!("-I{}", src_dir.display()));
-    if let Ok(extra) = env::var("CXXFLAGS") {
-        flags.extend(extra.split_whitespace().map(str::to_string));
+    let mut build = cc::Build::new();
+    // No debug information and no warnings, whatever the profile: users build
+    // the core once and never debug it; its own warnings are the CMake build's.
+    build.cpp(true).include(&src_dir).debug(false).warnings(false);
+    let compiler = build.try_get_compiler().unwrap_or_else(|e| fail(&format!("{INSTALL_HINT} ({e}).")));
+    check_compiler(&compiler);
+    if compiler.is_like_msvc() {
+        // /O2, MSVC's "maximise speed" (its /O1 means smallest code); /EHsc,
+        // C++ exceptions as the standard has them (the ABI entry catches).
+        // Symbols are not exported from a DLL unless marked, so nothing
+        // stands for -fvisibility=hidden.
+        build.opt_level(2).flag("-std:c++17").flag("-EHsc");
+    } else {
+        // -O1: as fast a core as -O2 on the benchmarks, and a quicker build.
+        build.opt_level(1).flag("-std=c++17").flag("-fvisibility=hidden");
     }
-
-    let obj_dir = out_dir.join("obj");
-    fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot create {}: {e}", obj_dir.display())));
 
     // Sources compile in bundles, one per compiler running at once: a bundle
     // is a file that includes several sources, so the standard headers and
@@ -68,32 +79,36 @@ fn main() {
     // per source, which is most of what the core costs to build. A bundle
     // that does not compile as one (two sources defining one internal name)
     // falls back to its sources one by one.
+    let obj_dir = out_dir.join("obj");
+    // Afresh each time: every object is rebuilt anyway, and none of a
+    // deleted source may linger.
+    let _ = fs::remove_dir_all(&obj_dir);
+    fs::create_dir_all(&obj_dir)
+        .unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot create {}: {e}", obj_dir.display())));
     let bundles = bundle(&sources, threads().min(sources.len()));
-    let mut jobs = Vec::new();
-    for (k, members) in bundles.into_iter().enumerate() {
+    let mut units = Vec::new();
+    for (k, members) in bundles.iter().enumerate() {
         let unity = obj_dir.join(format!("bundle-{k}.cpp"));
         let mut text = String::new();
-        for m in &members {
+        for m in members {
             text.push_str(&format!("#include \"{}\"\n", m.display()));
         }
-        if fs::read_to_string(&unity).ok().as_deref() != Some(text.as_str()) {
-            fs::write(&unity, &text).unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot write {}: {e}", unity.display())));
-        }
-        jobs.push(Job::new(unity.clone(), unity.with_extension("o"), members));
+        fs::write(&unity, &text)
+            .unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot write {}: {e}", unity.display())));
+        units.push(Unit { obj: unity.with_extension("o"), src: unity });
     }
-
-    let mut objects: Vec<PathBuf> = Vec::new();
+    let compiler = build.try_get_compiler().unwrap_or_else(|e| fail(&format!("{INSTALL_HINT} ({e}).")));
+    let failed = compile_all(&compiler, &units);
     let mut singles = Vec::new();
-    let failed = compile_all(&cxx, &flags, &jobs);
-    for (i, job) in jobs.into_iter().enumerate() {
-        if !failed.iter().any(|f| f.0 == i) {
-            objects.push(job.obj);
+    for (k, members) in bundles.into_iter().enumerate() {
+        if !failed.iter().any(|f| f.0 == k) {
+            build.object(&units[k].obj);
             continue;
         }
-        for src in job.members {
+        for src in members {
             let rel = src.strip_prefix(&src_dir).unwrap_or(&src);
             // Flattened, so that two sources with one file name in different
-            // folders stay two archive members.
+            // folders get two objects.
             let mut stem = String::new();
             for c in rel.with_extension("").iter() {
                 if !stem.is_empty() {
@@ -101,56 +116,76 @@ fn main() {
                 }
                 stem.push_str(&c.to_string_lossy());
             }
-            let obj = obj_dir.join(format!("{stem}.o"));
-            singles.push(Job::new(src.clone(), obj, vec![src]));
+            singles.push(Unit { obj: obj_dir.join(format!("{stem}.o")), src });
         }
     }
-    if !singles.is_empty() {
-        let failed = compile_all(&cxx, &flags, &singles);
-        if !failed.is_empty() {
-            // The first in the order of the jobs, whichever compiler ended first.
-            let mut first = 0;
-            for k in 1..failed.len() {
-                if failed[k].0 < failed[first].0 {
-                    first = k;
-                }
-            }
-            let more = match failed.len() {
-                1 => String::new(),
-                n => format!("\n({} more C++ source(s) failed too)", n - 1),
-            };
-            fail(&format!("{}{more}", failed[first].1));
-        }
-        for job in singles {
-            objects.push(job.obj);
-        }
+    if let Some((_, message)) = compile_all(&compiler, &singles).into_iter().min_by_key(|f| f.0) {
+        fail(&message);
     }
-
-    let lib = out_dir.join("libtavrin_core.a");
-    archive(&lib, &objects);
-
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static=tavrin_core");
-    if let Some(stdlib) = cxx_stdlib() {
-        println!("cargo:rustc-link-lib=dylib={stdlib}");
+    for unit in &singles {
+        build.object(&unit.obj);
+    }
+    // Archives the objects and links them and the C++ standard library.
+    if let Err(e) = build.try_compile("tavrin_core") {
+        fail(&format!(
+            "tavrin_derive: cannot archive the C++ core (it needs an archiver: install binutils, \
+             e.g. `apt-get install binutils`, or set AR): {e}"
+        ));
     }
 }
 
-struct Job {
+/// One compile: a source (or a bundle of them) and its object.
+struct Unit {
     src: PathBuf,
     obj: PathBuf,
-    dep: PathBuf,
-    cmd: PathBuf,
-    /// What the compiler printed.
-    log: PathBuf,
-    /// The sources a bundle includes.
-    members: Vec<PathBuf>,
 }
 
-impl Job {
-    fn new(src: PathBuf, obj: PathBuf, members: Vec<PathBuf>) -> Job {
-        Job { src, dep: obj.with_extension("d"), cmd: obj.with_extension("cmd"), log: obj.with_extension("log"), obj, members }
+/// Compiles the units, `threads()` compilers at a time; returns those that
+/// failed, by index, with their messages. `cc` gives the command, flags and
+/// environment; its own parallel compile would need the jobserver crate and
+/// its dependencies built first, which costs more than the jobserver saves.
+fn compile_all(compiler: &cc::Tool, units: &[Unit]) -> Vec<(usize, String)> {
+    let next = AtomicUsize::new(0);
+    let failures = Mutex::new(Vec::new());
+    thread::scope(|scope| {
+        for _ in 0..threads().min(units.len()) {
+            scope.spawn(|| loop {
+                let i = next.fetch_add(1, Ordering::Relaxed);
+                let Some(unit) = units.get(i) else { break };
+                if let Err(message) = compile(compiler, unit) {
+                    failures.lock().unwrap_or_else(|e| e.into_inner()).push((i, message));
+                }
+            });
+        }
+    });
+    failures.into_inner().unwrap_or_else(|e| e.into_inner())
+}
+
+fn compile(compiler: &cc::Tool, unit: &Unit) -> Result<(), String> {
+    let mut cmd = compiler.to_command();
+    cmd.arg("-c").arg(&unit.src);
+    if compiler.is_like_msvc() {
+        let mut out = OsString::from("-Fo");
+        out.push(&unit.obj);
+        cmd.arg(out);
+    } else {
+        cmd.arg("-o").arg(&unit.obj);
     }
+    let out = cmd
+        .stdin(Stdio::null())
+        .output()
+        .map_err(|e| format!("{INSTALL_HINT} (cannot run {cmd:?}: {e})."))?;
+    if out.status.success() {
+        return Ok(());
+    }
+    let _ = fs::remove_file(&unit.obj);
+    Err(format!(
+        "tavrin_derive: the C++ compiler failed on {} (it needs C++17 support; set CXX to choose \
+         another compiler).\ncommand: {cmd:?}\n{}{}",
+        unit.src.display(),
+        String::from_utf8_lossy(&out.stdout),
+        String::from_utf8_lossy(&out.stderr)
+    ))
 }
 
 /// How many compilers to run at once: the cores, capped by cargo's -j.
@@ -290,192 +325,26 @@ fn collect(root: &Path, sources: &mut Vec<PathBuf>, watched: &mut Vec<PathBuf>) 
     }
 }
 
-fn check_compiler(cxx: &OsString) {
-    match Command::new(cxx).arg("--version").output() {
-        Ok(out) if out.status.success() => {}
+/// Fails with the install hint when the compiler cannot be run at all.
+fn check_compiler(compiler: &cc::Tool) {
+    let path = compiler.path();
+    let mut probe = Command::new(path);
+    probe.envs(compiler.env().iter().map(|(k, v)| (k, v))).stdin(Stdio::null());
+    // cl.exe has no --version; started bare, it prints its banner and stops.
+    if !compiler.is_like_msvc() {
+        probe.arg("--version");
+    }
+    match probe.output() {
+        Ok(out) if out.status.success() || compiler.is_like_msvc() => {}
         Ok(out) => fail(&format!(
             "{INSTALL_HINT}.\n`{} --version` failed:\n{}",
-            cxx.to_string_lossy(),
+            path.display(),
             String::from_utf8_lossy(&out.stderr)
         )),
         Err(e) if e.kind() == ErrorKind::NotFound => {
-            fail(&format!("{INSTALL_HINT} (`{}` was not found).", cxx.to_string_lossy()))
+            fail(&format!("{INSTALL_HINT} (`{}` was not found).", path.display()))
         }
-        Err(e) => fail(&format!("{INSTALL_HINT} (cannot run `{}`: {e}).", cxx.to_string_lossy())),
-    }
-}
-
-/// Compiles the jobs, `threads()` compilers at a time; returns those that
-/// failed, by index, with their messages.
-fn compile_all(cxx: &OsString, flags: &[String], jobs: &[Job]) -> Vec<(usize, String)> {
-    let limit = threads();
-    let mut running: Vec<(usize, Child, String)> = Vec::new();
-    let mut failures = Vec::new();
-    let mut next = 0;
-    while next < jobs.len() || !running.is_empty() {
-        while running.len() < limit && next < jobs.len() {
-            match start(cxx, flags, &jobs[next]) {
-                Ok(Some((child, line))) => running.push((next, child, line)),
-                Ok(None) => {}
-                Err(message) => failures.push((next, message)),
-            }
-            next += 1;
-        }
-        // The compilers print to files, so none blocks on a full pipe while
-        // another is waited for; polling then costs nothing noticeable.
-        let mut finished = false;
-        let mut k = 0;
-        while k < running.len() {
-            let status = match running[k].1.try_wait() {
-                Ok(None) => {
-                    k += 1;
-                    continue;
-                }
-                Ok(Some(status)) => status.success(),
-                Err(_) => false,
-            };
-            finished = true;
-            let (i, _, line) = running.swap_remove(k);
-            if let Err(message) = finish(&jobs[i], status, &line) {
-                failures.push((i, message));
-            }
-        }
-        if !finished && !running.is_empty() {
-            thread::sleep(Duration::from_millis(2));
-        }
-    }
-    failures
-}
-
-/// Starts the compiler on `job` unless its object is up to date; returns
-/// the compiler and its command line.
-fn start(cxx: &OsString, flags: &[String], job: &Job) -> Result<Option<(Child, String)>, String> {
-    let mut args: Vec<OsString> = Vec::new();
-    for f in flags {
-        args.push(f.into());
-    }
-    args.push("-MMD".into());
-    args.push("-MF".into());
-    args.push(job.dep.clone().into());
-    args.push("-c".into());
-    args.push(job.src.clone().into());
-    args.push("-o".into());
-    args.push(job.obj.clone().into());
-
-    let mut line = cxx.to_string_lossy().into_owned();
-    for a in &args {
-        line.push(' ');
-        line.push_str(&a.to_string_lossy());
-    }
-    if up_to_date(job, &line) {
-        return Ok(None);
-    }
-    let _ = fs::remove_file(&job.cmd);
-
-    let cannot_log = |e: std::io::Error| format!("tavrin_derive: cannot write {}: {e}", job.log.display());
-    let log = File::create(&job.log).map_err(cannot_log)?;
-    let log2 = log.try_clone().map_err(cannot_log)?;
-    let child = Command::new(cxx)
-        .args(&args)
-        .stdin(Stdio::null())
-        .stdout(log)
-        .stderr(log2)
-        .spawn()
-        .map_err(|e| format!("{INSTALL_HINT} (cannot run `{}`: {e}).", cxx.to_string_lossy()))?;
-    Ok(Some((child, line)))
-}
-
-/// Records a compiler's success (the command that built the object) or
-/// returns its failure.
-fn finish(job: &Job, success: bool, line: &str) -> Result<(), String> {
-    if !success {
-        let _ = fs::remove_file(&job.obj);
-        return Err(format!(
-            "tavrin_derive: the C++ compiler failed on {} (it needs C++17 support; set CXX to \
-             choose another compiler).\ncommand: {line}\n{}",
-            job.src.display(),
-            String::from_utf8_lossy(&fs::read(&job.log).unwrap_or_default())
-        ));
-    }
-    fs::write(&job.cmd, line).map_err(|e| format!("tavrin_derive: cannot write {}: {e}", job.cmd.display()))
-}
-
-/// An object is current when it was built by the same command and is newer
-/// than every file its depfile lists (the source and the headers it read).
-fn up_to_date(job: &Job, command_line: &str) -> bool {
-    let Some(obj_time) = mtime(&job.obj) else { return false };
-    match fs::read_to_string(&job.cmd) {
-        Ok(previous) if previous == command_line => {}
-        _ => return false,
-    }
-    let Ok(depfile) = fs::read_to_string(&job.dep) else { return false };
-    let deps = parse_depfile(&depfile);
-    !deps.is_empty() && deps.iter().all(|d| mtime(Path::new(d)).is_some_and(|t| t <= obj_time))
-}
-
-/// The prerequisites of a make-style depfile (`obj: a.cpp b.hpp \` ...).
-fn parse_depfile(text: &str) -> Vec<String> {
-    let body = text.replace("\\\r\n", " ").replace("\\\n", " ");
-    let Some(colon) = body.find(": ") else { return Vec::new() };
-    let mut deps = Vec::new();
-    let mut current = String::new();
-    let mut chars = body[colon + 2..].chars().peekable();
-    while let Some(c) = chars.next() {
-        match c {
-            '\\' if chars.peek() == Some(&' ') => {
-                current.push(' ');
-                chars.next();
-            }
-            c if c.is_whitespace() => {
-                if !current.is_empty() {
-                    deps.push(std::mem::take(&mut current));
-                }
-            }
-            c => current.push(c),
-        }
-    }
-    if !current.is_empty() {
-        deps.push(current);
-    }
-    deps
-}
-
-fn mtime(path: &Path) -> Option<SystemTime> {
-    fs::metadata(path).and_then(|m| m.modified()).ok()
-}
-
-fn archive(lib: &Path, objects: &[PathBuf]) {
-    let ar = env::var_os("AR").filter(|v| !v.is_empty()).unwrap_or_else(|| "ar".into());
-    // A fresh archive each time, so that objects of deleted sources do not linger.
-    let _ = fs::remove_file(lib);
-    let result = Command::new(&ar).arg("crs").arg(lib).args(objects).output();
-    match result {
-        Ok(out) if out.status.success() => {}
-        Ok(out) => fail(&format!(
-            "tavrin_derive: `{}` failed to archive the C++ core:\n{}",
-            ar.to_string_lossy(),
-            String::from_utf8_lossy(&out.stderr)
-        )),
-        Err(e) => fail(&format!(
-            "tavrin_derive needs an archiver for the C++ core: install binutils (e.g. \
-             `apt-get install binutils`), or set AR (cannot run `{}`: {e}).",
-            ar.to_string_lossy()
-        )),
-    }
-}
-
-/// The C++ standard library to link: `TAVRIN_CXXSTDLIB` if set, else the
-/// platform's usual one.
-fn cxx_stdlib() -> Option<String> {
-    if let Ok(name) = env::var("TAVRIN_CXXSTDLIB") {
-        return if name.is_empty() { None } else { Some(name) };
-    }
-    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
-    let target_env = env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default();
-    match (os.as_str(), target_env.as_str()) {
-        (_, "msvc") => None,
-        ("macos" | "ios" | "freebsd" | "openbsd" | "android", _) => Some("c++".into()),
-        _ => Some("stdc++".into()),
+        Err(e) => fail(&format!("{INSTALL_HINT} (cannot run `{}`: {e}).", path.display())),
     }
 }
 

@@ -10,8 +10,9 @@
 # Figures: rustc's expand_crate pass (-Z time-passes, no analysis), a clean
 # release build of the macro crate alone, `cargo check` of the user crate,
 # the size of the expanded source, and the C++ core's Google Benchmark.
-# The peer's crates come from /usr/share/cargo/registry through a cargo home
-# made for this run only (target/bench-compare/cargo-home).
+# The peer's crates, and cc for this crate's build script, come from
+# /usr/share/cargo/registry through a cargo home made for this run only
+# (scripts/cargo-offline.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 types="${TYPES:-2000}"
@@ -31,17 +32,10 @@ if ! ls -d "$registry"/asn1_derive-0.12.* >/dev/null 2>&1; then
         librust-asn1-dev librust-asn1-derive-dev >/dev/null
 fi
 peer_version=$(basename "$(ls -d "$registry"/asn1-0.12.* | sort -V | tail -1)" | sed 's/^asn1-//')
-export CARGO_HOME="$work/cargo-home"
-mkdir -p "$CARGO_HOME"
-cat >"$CARGO_HOME/config.toml" <<EOF
-[source.crates-io]
-replace-with = "debian-vendored"
-
-[source.debian-vendored]
-directory = "$registry"
-EOF
-# Toolchains of rustup stay where they are; only the registry moves.
-export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}"
+# Every registry crate (the peer's, and cc for this crate's build script)
+# from Debian, so that both sides build from the same place.
+export TAVRIN_CARGO_SOURCE=debian
+source "$root/scripts/cargo-offline.sh"
 
 # --- Generated types ----------------------------------------------------------
 # Type i: every fifth a CHOICE of 4 alternatives, the rest SEQUENCEs of 3 to

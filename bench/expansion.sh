@@ -10,10 +10,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 n="${1:-200}"
 work="$root/target/bench-expansion"
 mkdir -p "$work"
+source "$root/scripts/cargo-offline.sh"
 
 make_crate() { # dir, derive-line
     local dir="$1" derive="$2"
     mkdir -p "$dir/src"
+    rm -f "$dir/Cargo.lock" # made for one registry source; this run may use another
     cat >"$dir/Cargo.toml" <<TOML
 [package]
 name = "$(basename "$dir")"

@@ -24,18 +24,12 @@ if ((${#missing[@]})); then
 fi
 work="$root/target/bench-runtime"
 mkdir -p "$work"
-cargo_home="$(mktemp -d)"
-trap 'rm -rf "$cargo_home"' EXIT
-cat >"$cargo_home/config.toml" <<TOML
-[source.crates-io]
-replace-with = "debian-vendored"
-
-[source.debian-vendored]
-directory = "/usr/share/cargo/registry"
-TOML
+# The peer (and cc, for the derive's build script) from Debian.
+export TAVRIN_CARGO_SOURCE=debian
+source "$root/scripts/cargo-offline.sh"
 # The lock file belongs to this source and this run.
 rm -f "$root/bench/runtime/Cargo.lock"
-CARGO_HOME="$cargo_home" CARGO_TARGET_DIR="$work/target" \
+CARGO_TARGET_DIR="$work/target" \
     cargo build --offline --release -q -j "${JOBS:-4}" --manifest-path "$root/bench/runtime/Cargo.toml"
 rm -f "$root/bench/runtime/Cargo.lock"
 "$work/target/release/runtime-bench" "$@"

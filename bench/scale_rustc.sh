@@ -14,6 +14,7 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$root/target/scale-rustc"
 mkdir -p "$work"
+source "$root/scripts/cargo-offline.sh"
 export CARGO_TARGET_DIR="$work/target"
 
 gen() { # case -> src/lib.rs body
@@ -68,6 +69,7 @@ cases=("$@")
 for c in "${cases[@]}"; do
     dir="$work/$c"
     mkdir -p "$dir/src"
+    rm -f "$dir/Cargo.lock" # made for one registry source; this run may use another
     cat >"$dir/Cargo.toml" <<TOML
 [package]
 name = "scale_$c"

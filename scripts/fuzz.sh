@@ -24,6 +24,7 @@ targets=("$@")
 jobs="${JOBS:-4}"
 out="$root/target/fuzz"
 mkdir -p "$out"
+source scripts/cargo-offline.sh
 
 fuzzer_lib=$(ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | sort -V | tail -1)
 cxx_flags=(-std=c++17 -g -O2 -fsanitize=address,undefined -fno-sanitize-recover=undefined -Isrc)

@@ -23,6 +23,10 @@ if ! command -v "${CXX:-c++}" >/dev/null && command -v apt-get >/dev/null; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends g++ >/dev/null
 fi
 
+# The build script's one dependency (cc) from crates.io, or from Debian's
+# vendored crates when crates.io is out of reach.
+source scripts/cargo-offline.sh
+
 echo "==== build tavrin_derive and examples/read_pkix.rs ===="
 cargo build --offline --release --example read_pkix
 echo

@@ -7,8 +7,9 @@
 #
 # Environment: JOBS (parallelism, default: all cores), TAVRIN_SKIP_SANITIZE=1
 # (skip the sanitizer build), TAVRIN_FUZZ_SECONDS (per fuzz target, default
-# 25), TAVRIN_SKIP_FUZZ=1, TAVRIN_UI_SOURCE=debian|crates-io (skip the probe
-# that decides where trybuild comes from).
+# 25), TAVRIN_SKIP_FUZZ=1, TAVRIN_CARGO_SOURCE=debian|crates-io (or its former
+# name TAVRIN_UI_SOURCE: skip the probe that decides where registry crates,
+# cc and trybuild, come from; see scripts/cargo-offline.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -50,6 +51,11 @@ else
     echo "all present: ${packages[*]}"
 fi
 command -v cargo >/dev/null || die "cargo not found: install a Rust toolchain (rustup)"
+# Registry crates (cc, trybuild) from crates.io, or from Debian's vendored
+# crates (librust-cc-dev installed if missing) through a cargo home for this
+# run only.
+source scripts/cargo-offline.sh
+echo "registry crates from: $TAVRIN_CARGO_SOURCE"
 
 # --- C++ unit tests ---------------------------------------------------------
 cmake_tests() { # build-dir, extra cmake args...
@@ -91,6 +97,31 @@ fi
 section "cargo test (tavrin_derive)"
 # The interop tests must not skip here: their packages are installed above.
 step "cargo test (tavrin_derive)" env TAVRIN_REQUIRE_PYASN1=1 cargo test --offline
+
+# The core built by the other compiler (the tests above use c++, g++ on
+# Debian): the derives run from it, and CXX reached the compiler. A missing
+# compiler gives the install hint.
+section "cargo build with clang++"
+cxx_check() {
+    local log="$root/target/clang.log"
+    if env CXX=tavrin-no-such-compiler CARGO_TARGET_DIR="$root/target/clang" \
+        cargo build --offline -q --lib >"$log" 2>&1 ||
+        ! grep -q 'needs a C++17 compiler: install g++.*(`tavrin-no-such-compiler` was not found)' "$log"; then
+        cat "$log"
+        echo "no install hint for a missing compiler"
+        return 1
+    fi
+    env CXX=clang++ CARGO_TARGET_DIR="$root/target/clang" cargo test --offline -q --test sequence &&
+        grep -q '"clang++"' "$root"/target/clang/debug/build/tavrin_derive-*/output
+}
+step "cargo build with clang++" cxx_check
+
+# Both crates as published: packaged, then built from the package alone.
+section "cargo package"
+step "cargo package (tavrin_derive)" env CARGO_TARGET_DIR="$root/target/package" \
+    cargo package --offline -q --allow-dirty
+step "cargo package (runtime)" env CARGO_TARGET_DIR="$root/target/package" \
+    cargo package --offline -q --allow-dirty --manifest-path runtime/Cargo.toml
 
 if [ -f runtime/Cargo.toml ]; then
     section "cargo test (runtime)"
@@ -135,42 +166,9 @@ else
 fi
 
 # --- Compile-fail UI tests --------------------------------------------------
-# trybuild comes from crates.io when it can be reached, else from Debian's
-# vendored crates (librust-trybuild-dev), through a cargo home that exists for
-# this run only; nothing about it is written into the project's cargo config.
+# trybuild from the registry crates chosen above.
 section "UI tests (trybuild)"
-ui_source="${TAVRIN_UI_SOURCE:-}"
-if [ -z "$ui_source" ]; then
-    # A plain TCP connection first: with no network it fails at once, where
-    # cargo would retry for seconds. Behind a proxy only cargo can tell.
-    if { [ -n "${HTTPS_PROXY:-${https_proxy:-}}" ] ||
-        timeout 3 bash -c 'exec 3<>/dev/tcp/index.crates.io/443' 2>/dev/null; } &&
-        timeout 10 cargo search --limit 1 trybuild >/dev/null 2>&1; then
-        ui_source=crates-io
-    else
-        ui_source=debian
-    fi
-fi
-echo "trybuild from: $ui_source"
-ui_env=()
-if [ "$ui_source" = debian ]; then
-    registry=/usr/share/cargo/registry
-    ls -d "$registry"/trybuild-1.* >/dev/null 2>&1 ||
-        echo "warning: $registry has no trybuild (apt-get install librust-trybuild-dev)" >&2
-    ui_home="$root/target/ui-cargo-home"
-    mkdir -p "$ui_home"
-    cat >"$ui_home/config.toml" <<EOF
-[source.crates-io]
-replace-with = "debian-vendored"
-
-[source.debian-vendored]
-directory = "$registry"
-EOF
-    # The lock file is made for this source; never reuse one made for another.
-    rm -f tests/ui/Cargo.lock
-    ui_env=(CARGO_HOME="$ui_home")
-fi
-step "UI tests" env -C tests/ui "${ui_env[@]}" CARGO_TARGET_DIR="$root/target/ui" cargo test
+step "UI tests" env -C tests/ui CARGO_TARGET_DIR="$root/target/ui" cargo test
 
 if ((${#failed[@]})); then
     section "FAILED after $((SECONDS - started)) s:"

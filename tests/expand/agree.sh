@@ -25,6 +25,8 @@ if ! command -v rustc >/dev/null || ! command -v cargo >/dev/null; then
     exit 0
 fi
 
+source "$root/scripts/cargo-offline.sh"
+
 # The proc-macro and the runtime, as cargo builds them.
 artifact() { # pattern, cargo args...
     local pattern="$1"
