@@ -8,7 +8,7 @@ static constexpr std::string_view kItems[] = {
     "Decode", "DecodeValue", "Encode", "EncodeValue", "EncodeRef", "Reader", "Writer", "Sequence", "Choice", "Tagged",
     "FixedTag", "ValueOrd", "DerOrd",
     // the tags that types decode, for the check of ambiguous definitions
-    "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet", "TagClashMessage",
+    "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet", "TagClash",
     // types
     "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode",
     // the module of ASN.1 types
