@@ -9,6 +9,8 @@ static constexpr std::string_view kItems[] = {
     "FixedTag", "ValueOrd", "DerOrd",
     // the tags that types decode, for the check of ambiguous definitions
     "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet", "TagClash",
+    // the check of a decoded DEFAULT component
+    "reject_default", "reject_default_tagged",
     // types
     "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode",
     // the module of ASN.1 types

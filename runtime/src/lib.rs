@@ -33,6 +33,7 @@
 #![forbid(unsafe_code)]
 
 pub mod asn1;
+mod default_value;
 mod error;
 mod length;
 mod reader;
@@ -42,6 +43,7 @@ mod tag_set;
 mod traits;
 mod writer;
 
+pub use default_value::{reject_default, reject_default_tagged};
 pub use error::{Error, ErrorKind, Result};
 pub use length::Length;
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
