@@ -520,8 +520,8 @@ Token written_ident(std::string_view name) {
 void default_or_present_tail(TokenStream& out, std::size_t start, std::string_view binding, std::string_view field,
                              const TokenStream& default_fn, PresentDefault rule) {
     if (rule == PresentDefault::Reject) {
-        // The runtime checks what was read, where it is, before the value
-        // is taken out of a context-specific element.
+        // The runtime checks what was read, and takes the value out of a
+        // context-specific element.
         if (field.empty()) {
             wrap_tail(out, start, "present", "@reject_default($present, reader, || $default())?"_tpl, {{"default", default_fn}});
         } else {
@@ -530,7 +530,7 @@ void default_or_present_tail(TokenStream& out, std::size_t start, std::string_vi
         }
     }
     Token value_tokens[3] = {written_ident(binding), make_punct('.'), written_ident(field)};
-    if (!field.empty()) {
+    if (!field.empty() && rule == PresentDefault::Take) {
         wrap_tail(out, start, "present", "$present.map(|$name| $value)"_tpl,
                   {{"name", value_tokens[0]}, {"value", TokenRange(value_tokens, value_tokens + 3)}});
     }

@@ -56,8 +56,8 @@ enum class PresentDefault { Take, Reject };
 // `default_fn` in place of `None`; under `Reject`, a present value equal to
 // the default fails with the runtime's `DefaultEncoded` error (the runtime's
 // `reject_default` checks it, `reject_default_tagged` for a context-specific
-// element). The value is `{binding}.{field}` when `field` is given, else
-// what was decoded itself; the default is called inside closures, so that
+// element, whose value it gives). The value is `{binding}.{field}` when
+// `field` is given, else what was decoded itself; the default is called inside closures, so that
 // a function whose value outlives the field's lifetime still coerces to the
 // field's type.
 // Written in place: the `present` expression is what `out` holds from

@@ -22,12 +22,13 @@ where
     }
 }
 
-/// The same for a context-specific element, whose value is compared.
+/// The same for a context-specific element, whose value is compared and,
+/// unless it is the default, given.
 pub fn reject_default_tagged<'a, R, T>(
     present: Option<ContextSpecific<T>>,
     reader: &R,
     default: impl FnOnce() -> T,
-) -> Result<Option<ContextSpecific<T>>>
+) -> Result<Option<T>>
 where
     R: Reader<'a>,
     T: PartialEq,
@@ -35,7 +36,7 @@ where
 {
     match present {
         Some(element) if element.value == default() => Err(Error::default_encoded(reader, &element)),
-        present => Ok(present),
+        present => Ok(present.map(|element| element.value)),
     }
 }
 
@@ -56,7 +57,7 @@ mod tests {
         assert_eq!(reject_default(None::<u8>, &reader, || 7u8), Ok(None));
 
         let tagged = ContextSpecific::<bool>::decode_explicit(&mut reader, TagNumber::N1).unwrap();
-        assert_eq!(reject_default_tagged(tagged, &reader, || false).unwrap().map(|cs| cs.value), Some(true));
+        assert_eq!(reject_default_tagged(tagged, &reader, || false), Ok(Some(true)));
         let e = reject_default_tagged(tagged, &reader, || true).unwrap_err();
         let tag = Tag::ContextSpecific { constructed: true, number: TagNumber::N1 };
         assert_eq!((e.kind(), e.position()), (ErrorKind::DefaultEncoded { tag }, Some(Length::new(3))));

@@ -172,7 +172,7 @@ TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
         {R"~(struct S { #[asn1(default = "value")] x: u8 })~",
          {"::tavrin::reject_default(Option::<u8>::decode(reader)?,reader,||value())?.unwrap_or_else(||value())"}, {}},
         {R"~(struct S { #[asn1(context_specific = "0", default = "cs")] x: u8 })~",
-         {"reader,||cs())?.map(|cs|cs.value).unwrap_or_else(||cs())"}, {}},
+         {"reader,||cs())?.unwrap_or_else(||cs())"}, {}},
         {R"~(struct S { #[asn1(default = "writer")] x: u8 })~",
          {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "letdefault_value:u8=writer();"},
          {}},
@@ -387,7 +387,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         // same check: no `Option::<...>` replacement, no second semicolon.
         {"", R"~(#[asn1(context_specific = "2", default = "f")])~", "T",
          "let x = ::tavrin::reject_default_tagged(::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader,"
-         " ::tavrin::TagNumber::N2)?, reader, || f())?.map(|cs| cs.value).unwrap_or_else(|| f());",
+         " ::tavrin::TagNumber::N2)?, reader, || f())?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }) } }"},
