@@ -9,7 +9,8 @@
 #
 # Figures: rustc's expand_crate pass (-Z time-passes, no analysis), a clean
 # release build of the macro crate alone, `cargo check` of the user crate,
-# the size of the expanded source, and the C++ core's Google Benchmark.
+# the size of the expanded source, the passes that cost most in that
+# `cargo check` (-Z time-passes), and the C++ core's Google Benchmark.
 # The peer's crates, and cc for this crate's build script, come from
 # /usr/share/cargo/registry through a cargo home made for this run only
 # (scripts/cargo-offline.sh).
@@ -220,6 +221,24 @@ for ((r = 0; r < runs; r++)); do
 done
 med() { tr ' ' '\n' <<<"$1" | grep . | median | xargs printf '%.2f'; }
 
+# The passes of a touched `cargo check` (as timed above) that cost most,
+# from rustc's -Z time-passes: "name seconds" a line, the five largest. A
+# pass within 3% of the one above it is taken for the same work nested
+# (expand_crate in macro_expand_crate) and shows once. The first run only
+# settles the flags.
+passes() { # crate
+    local i out
+    for i in 1 2; do
+        touch "$work/$1/src/lib.rs"
+        out=$(RUSTC_BOOTSTRAP=1 cargo_in "$1" rustc --profile check -- -Z time-passes 2>&1)
+    done
+    awk -F'\t' '/^time:/ && $2 != "total" { split($1, f, /[ ;]+/); print f[2], $2 }' <<<"$out" |
+        sort -g -r | awk 'NR == 1 || $1 < 0.97 * last { print $2, $1; n++; last = $1 } n == 5 { exit }'
+}
+passes_line() { # crate
+    passes "$1" | awk '{ printf "%s%s %.2f s", (NR > 1 ? ", " : ""), $1, $2 }'
+}
+
 size() { # crate -> bytes of the expanded source
     touch "$work/$1/src/lib.rs"
     RUSTC_BOOTSTRAP=1 cargo_in "$1" rustc --release -- -Z unpretty=expanded | wc -c
@@ -244,6 +263,7 @@ e_ours=$(med "${expand[ours]}") e_floor=$(med "${expand[floor]}") e_peer=$(med "
 b_ours=$(med "${build[ours]}") b_peer=$(med "${build[peer]}")
 c_ours=$(med "${check[ours]}") c_peer=$(med "${check[peer]}")
 s_ours=$(size ours) s_peer=$(size peer)
+p_ours=$(passes_line ours) p_peer=$(passes_line peer)
 mb() { echo "scale=1; $1 / 1000000" | bc; }
 ratio() { echo "scale=2; $1 / $2" | bc; }
 
@@ -258,8 +278,11 @@ echo "| cargo check of the user crate | ${c_ours} s | ${c_peer} s | |"
 echo "| expanded source (-Zunpretty=expanded) | $(mb "$s_ours") MB | $(mb "$s_peer") MB | |"
 echo "| the core alone (bench_expand_bench) | ${core_line% } | | |"
 echo
+echo "costliest passes of cargo check (-Z time-passes), this crate: $p_ours"
+echo "costliest passes of cargo check (-Z time-passes), the peer: $p_peer"
+echo
 echo "ratio to the peer: expand_crate $(ratio "$e_ours" "$e_peer"), above the floor" \
     "$(ratio "$(echo "$e_ours - $e_floor" | bc)" "$(echo "$e_peer - $e_floor" | bc)")"
 echo "ratio to the peer: clean build $(ratio "$b_ours" "$b_peer")"
 echo "ratio to the peer: cargo check $(ratio "$c_ours" "$c_peer")"
-echo "ratio to the peer: expanded size $(ratio "$s_ours" "$s_peer")"
+echo "ratio to the peer: expanded size $(ratio "$s_ours" "$s_peer") ($(mb "$s_ours") MB against $(mb "$s_peer") MB)"

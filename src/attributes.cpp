@@ -6,7 +6,6 @@
 
 #include "syntax/lexer.hpp"
 #include "syntax/literal.hpp"
-#include "local_names.hpp"
 #include "syntax/quote.hpp"
 
 namespace tavrin {
@@ -566,29 +565,22 @@ Token written_ident(std::string_view name) {
 
 void default_or_present_tail(TokenStream& out, std::size_t start, std::string_view binding, std::string_view field,
                              const TokenStream& default_fn, PresentDefault rule) {
-    // The check calls the default where the closure's parameter is bound, so
-    // the parameter steps aside for a default function of its name.
-    Token name = written_ident(binding);
     if (rule == PresentDefault::Reject) {
-        std::optional<std::string> shadowed = local_path_name(default_fn);
-        if (shadowed && *shadowed == binding) name = make_ident(fresh_name(binding, NameSet{*shadowed}));
-    }
-    Token value_tokens[3] = {name, make_punct('.'), written_ident(field)};
-    TokenRange value(value_tokens, value_tokens + (field.empty() ? 1 : 3));
-    if (rule == PresentDefault::Take) {
-        if (!field.empty()) {
-            wrap_tail(out, start, "present", "$present.map(|$name| $value)"_tpl, {{"name", name}, {"value", value}});
+        // The runtime checks what was read, and takes the value out of a
+        // context-specific element.
+        if (field.empty()) {
+            wrap_tail(out, start, "present", "@reject_default($present, reader, || $default())?"_tpl, {{"default", default_fn}});
+        } else {
+            wrap_tail(out, start, "present", "@reject_default_tagged($present, reader, || $default())?"_tpl,
+                      {{"default", default_fn}});
         }
-        wrap_tail(out, start, "taken", "$taken.unwrap_or_else(|| $default())"_tpl, {{"default", default_fn}});
-        return;
     }
-    wrap_tail(out, start, "present",
-              "$present.map(|$name| if $value == $default() {"
-              "    Err(@Error::default_encoded(reader, &$name))"
-              "} else {"
-              "    Ok($value)"
-              "}).transpose()?.unwrap_or_else(|| $default())"_tpl,
-              {{"name", name}, {"value", value}, {"default", default_fn}});
+    Token value_tokens[3] = {written_ident(binding), make_punct('.'), written_ident(field)};
+    if (!field.empty() && rule == PresentDefault::Take) {
+        wrap_tail(out, start, "present", "$present.map(|$name| $value)"_tpl,
+                  {{"name", value_tokens[0]}, {"value", TokenRange(value_tokens, value_tokens + 3)}});
+    }
+    wrap_tail(out, start, "taken", "$taken.unwrap_or_else(|| $default())"_tpl, {{"default", default_fn}});
 }
 
 void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {

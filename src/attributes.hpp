@@ -63,10 +63,12 @@ enum class PresentDefault { Take, Reject };
 
 // `{present}`, an `Option` of what was decoded, with the default of
 // `default_fn` in place of `None`; under `Reject`, a present value equal to
-// the default fails with the runtime's `DefaultEncoded` error. The value is
-// `{binding}.{field}` when `field` is given, else `{binding}` itself; the
-// default is called inside closures, so that a function whose value
-// outlives the field's lifetime still coerces to the field's type.
+// the default fails with the runtime's `DefaultEncoded` error (the runtime's
+// `reject_default` checks it, `reject_default_tagged` for a context-specific
+// element, whose value it gives). The value is `{binding}.{field}` when
+// `field` is given, else what was decoded itself; the default is called inside closures, so that
+// a function whose value outlives the field's lifetime still coerces to the
+// field's type.
 // Written in place: the `present` expression is what `out` holds from
 // `start` on. `binding` and `field` are texts in constant storage.
 void default_or_present_tail(TokenStream& out, std::size_t start, std::string_view binding, std::string_view field,

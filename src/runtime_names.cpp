@@ -8,7 +8,9 @@ static constexpr std::string_view kItems[] = {
     "Decode", "DecodeValue", "Encode", "EncodeValue", "EncodeRef", "Reader", "Writer", "Sequence", "Choice", "Tagged",
     "FixedTag", "ValueOrd", "DerOrd",
     // the tags that types decode, for the check of ambiguous definitions
-    "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet", "TagClashMessage",
+    "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet", "TagClash",
+    // the check of a decoded DEFAULT component
+    "reject_default", "reject_default_tagged",
     // types
     "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode", "Class",
     // the check of a field written `Option<..>` that lacks `optional`

@@ -1,7 +1,6 @@
 #include "tag_clash.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -11,6 +10,9 @@ namespace tavrin {
 namespace {
 
 using Component = TagClashCheck::Component;
+
+// The room for a message that the runtime's `TagClash::new` gives.
+constexpr std::size_t kDefaultRoom = 900;
 
 bool has_type_or_const_params(const Generics& generics) {
     for (const GenericParam& p : generics.params) {
@@ -69,7 +71,7 @@ std::string name(const Token& ident) { return "`" + std::string(ident.text.data(
 
 // The message for `second` clashing with `first`, whose tags the
 // attributes fix as `tag`. (Checks of tags from types write theirs with the
-// runtime's `TagClashMessage`.)
+// runtime's `TagClash`.)
 std::string clash_message(bool choice, const Component& first, const Component& second, const Tag& tag) {
     std::string same = "the same tag (" + tag_text(tag) + ")";
     if (choice) {
@@ -92,23 +94,6 @@ Token index_literal(std::size_t i) {
     t.kind = TokenKind::Literal;
     t.text = kSmall[i];
     return t;
-}
-
-// The string literal of an identifier's text, made without a temporary
-// string for the usual ASCII names.
-Token name_literal(Text ident) {
-    char buffer[64];
-    std::size_t n = ident.size();
-    bool plain = n + 2 <= sizeof buffer;
-    for (std::size_t i = 0; plain && i < n; ++i) {
-        unsigned char ch = static_cast<unsigned char>(ident[i]);
-        plain = ch == '_' || ch == '#' || (ch >= '0' && ch <= '9') || ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z');
-    }
-    if (!plain) return make_literal(string_literal(std::string(ident.data(), ident.size())));
-    buffer[0] = '"';
-    std::memcpy(buffer + 1, ident.data(), n);
-    buffer[n + 1] = '"';
-    return make_literal(std::string_view(buffer, n + 2));
 }
 
 // A constant `TagSet` expression of the component's tags, appended to `out`.
@@ -309,84 +294,59 @@ void TagClashCheck::into(TokenStream& out) const {
         taking_part[taking++] = i;
         longest = std::max(longest, components[i].ident.text.size());
     });
-    auto list = [&](TokenStream& out, auto&& item) {
+    auto sets = [&](TokenStream& out) {
         for (std::size_t k = 0; k < taking; ++k) {
             if (k > 0) out.push_back(make_punct(','));
-            item(out, components[taking_part[k]]);
-        }
-    };
-    auto sets = [&](TokenStream& out) {
-        list(out, [&](TokenStream& out, const Component& c) {
+            const Component& c = components[taking_part[k]];
             if (c.tag || c.nameable) {
                 set_of_into(out, c, choice);
             } else {
                 quote_into(out, "@TagSet::NONE"_tpl, {});
             }
-        });
+        }
     };
-    auto names = [&](TokenStream& out) {
-        list(out, [&](TokenStream& out, const Component& c) {
-            out.push_back(name_literal(c.ident.text));
-        });
-    };
-    auto presences = [&](TokenStream& out) {
-        list(out, [&](TokenStream& out, const Component& c) {
-            // The few presences as literals in constant storage.
-            Token literal;
-            literal.kind = TokenKind::Literal;
-            if (c.presence == nullptr) {
-                literal.text = "\"\"";
-            } else if (std::string_view(c.presence) == "OPTIONAL") {
-                literal.text = "\"OPTIONAL\"";
-            } else if (std::string_view(c.presence) == "DEFAULT") {
-                literal.text = "\"DEFAULT\"";
-            } else {
-                literal = make_literal(string_literal(c.presence));
-            }
-            out.push_back(literal);
-        });
-    };
-    // Room for the longest message: its fixed words and five names.
-    Token size = make_literal(std::to_string(128 + 5 * longest));
+    // The names in one text, as the runtime's `TagClash` reads them: apart
+    // by spaces, an OPTIONAL field's marked `?` and a DEFAULT field's `=`.
+    std::string names;
+    for (std::size_t k = 0; k < taking; ++k) {
+        const Component& c = components[taking_part[k]];
+        if (k > 0) names += ' ';
+        if (c.presence != nullptr) names += std::string_view(c.presence) == "DEFAULT" ? '=' : '?';
+        names.append(c.ident.text.data(), c.ident.text.size());
+    }
+    // Room for the longest message, its fixed words and five names, when
+    // the runtime's default is too small.
+    std::size_t room = 128 + 5 * longest;
+    TokenStream clash = room <= kDefaultRoom
+        ? quote("@TagClash::new"_tpl)
+        : quote("@TagClash::<$room>::with_room"_tpl, {{"room", make_literal(std::to_string(room))}});
     auto compare = [&](TokenStream& out) {
         for (const Check& c : checks) {
             const Component& second = components[c.second];
             std::size_t start = out.size();
-            TemplateText text =
-                choice ? "if let Some(first) = @TagSet::first_clash(&tags, $from, $at) {"
-                         "    let message = @TagClashMessage::<$size>::choice(names[first], names[$at]);"
-                         "    ::core::panic!(\"{}\", message.as_str())"
-                         "}"_tpl
-                       : "if let Some(first) = @TagSet::first_clash(&tags, $from, $at) {"
-                         "    let message = @TagClashMessage::<$size>::sequence(names[first], presences[first], names[$at]);"
-                         "    ::core::panic!(\"{}\", message.as_str())"
-                         "}"_tpl;
-            quote_into(out, text,
-                       {{"from", index_literal(index[c.from])}, {"at", index_literal(index[c.second])}, {"size", size}});
-            // The panic's path, `!` and parentheses carry the later
-            // component's span: the compiler reports the failed evaluation
-            // there. What is inside keeps the call site, where the locals
-            // it names are bound.
-            std::size_t panic = start;
-            while (!out[panic + 2].is_ident("core")) ++panic;
-            std::size_t open = panic;
+            quote_into(out, choice ? "@TagClash::choice(&clash, $from, $at);"_tpl
+                                   : "@TagClash::sequence(&clash, $from, $at);"_tpl,
+                       {{"from", index_literal(index[c.from])}, {"at", index_literal(index[c.second])}});
+            // The call's path and parentheses carry the later component's
+            // span: the compiler reports the failed evaluation there. Its
+            // arguments keep the call site, where the local they name is
+            // bound.
+            std::size_t open = start;
             while (!out[open].is_open(Delim::Paren)) out[open++].span = second.ident.span;
             out[open].span = second.ident.span;
-            out[out.size() - 2].span = second.ident.span;  // the `)` before the block's `}`
+            out[out.size() - 2].span = second.ident.span;  // the `)` before the `;`
         }
     };
     // A field's type reaches its tags through a fallback for types that
     // declare none; an alternative's type is always a `FixedTag`.
-    TemplateText text = choice ? "const _: () = { let tags = [$sets]; let names = [$names]; $compare };"_tpl
-                              : "const _: () = {"
-                                "    #[allow(unused_imports)] use @DecodeTagsFallback as _;"
-                                "    let tags = [$sets];"
-                                "    let names = [$names];"
-                                "    let presences = [$presences];"
-                                "    $compare"
-                                "};"_tpl;
+    TemplateText text = choice ? "const _: () = { let clash = $clash(&[$sets], $names); $compare };"_tpl
+                               : "const _: () = {"
+                                 "    #[allow(unused_imports)] use @DecodeTagsFallback as _;"
+                                 "    let clash = $clash(&[$sets], $names);"
+                                 "    $compare"
+                                 "};"_tpl;
     quote_into(out, text,
-               {Hole::lazy("sets", sets), Hole::lazy("names", names), Hole::lazy("presences", presences),
+               {{"clash", clash}, Hole::lazy("sets", sets), {"names", make_literal(string_literal(names))},
                 Hole::lazy("compare", compare)});
 }
 

@@ -34,15 +34,18 @@
 
 pub mod asn1;
 mod boxed;
+mod default_value;
 pub mod pem;
 mod error;
 mod length;
 mod reader;
 mod tag;
+mod tag_clash;
 mod tag_set;
 mod traits;
 mod writer;
 
+pub use default_value::{reject_default, reject_default_tagged};
 pub use error::{Error, ErrorKind, ErrorPath, PathSegment, Result};
 #[doc(hidden)]
 pub use error::{NeedsOptional, RequiredField, RequiredFieldFallback};
@@ -50,6 +53,7 @@ pub use length::Length;
 pub use pem::{DecodePem, EncodePem, PemLabel};
 pub use reader::{Header, Reader, SliceReader, MAX_DEPTH};
 pub use tag::{Class, Tag, TagMode, TagNumber};
+pub use tag_clash::TagClash;
 pub use tag_set::{DecodeTags, DecodeTagsFallback, DecodeTagsOf, TagClashMessage, TagSet};
 pub use traits::{Choice, Decode, DecodeValue, DerOrd, Encode, EncodeRef, EncodeValue, FixedTag, Sequence, Tagged, ValueOrd};
 pub use writer::Writer;

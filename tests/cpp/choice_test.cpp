@@ -283,11 +283,11 @@ TEST(DeriveChoice, SplicedTokensKeepTheirSpans) {
     TokenStream out = d.model->to_tokens();
     for (const Token& t : out) {
         if (t.span == kCallSite || t.kind == TokenKind::Open || t.kind == TokenKind::Close) continue;
-        // The tag check's `::core::panic!("...")` is spanned at the
-        // alternative it would report, so that the compiler points there.
-        bool panic_token = t.text == ":" || t.text == "core" || t.text == "panic" || t.text == "!" ||
-                           t.kind == TokenKind::Literal;
-        if (d.src.text_of(t.span) == "Plain" && panic_token) continue;
+        // The tag check's call `::tavrin::TagClash::choice(...)` is spanned
+        // at the alternative it would report, so that the compiler points
+        // there.
+        bool check_token = t.text == ":" || t.text == "tavrin" || t.text == "TagClash" || t.text == "choice";
+        if (d.src.text_of(t.span) == "Plain" && check_token) continue;
         EXPECT_EQ(d.src.text_of(t.span), t.text);
     }
     for (const char* name : {"Name", "n", "m", "Tagged", "Plain", "my", "Path"}) {

@@ -181,19 +181,20 @@ TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
         // A field named like a later field's DEFAULT function is bound under
         // another name; the function keeps its own.
         {R"~(struct S { seven: bool, #[asn1(default = "seven")] count: u8 })~",
-         {"letseven_=reader.decode()?;", "ifvalue==seven(){", "Ok(Self{seven:seven_,count})"},
+         {"letseven_=reader.decode()?;", "reader,||seven())?.unwrap_or_else(||seven())", "Ok(Self{seven:seven_,count})"},
          {}},
         // DEFAULT functions named like the decoder's locals.
         {R"~(struct S { #[asn1(default = "reader")] x: u8 })~",
-         {"(reader_:&mutR,header:", "Option::<u8>::decode(reader_)?", "unwrap_or_else(||reader())"},
+         {"(reader_:&mutR,header:", "Option::<u8>::decode(reader_)?,reader_,||reader())?", "unwrap_or_else(||reader())"},
          {}},
         {R"~(struct S { #[asn1(default = "header")] x: u8 })~",
          {"header_:::tavrin::Header,", "reader.read_nested(header_.length,", "unwrap_or_else(||header())"},
          {}},
+        // Nor does a binding of the default's check shadow one.
         {R"~(struct S { #[asn1(default = "value")] x: u8 })~",
-         {".map(|value_|ifvalue_==value(){", "Ok(value_)"}, {}},
+         {"::tavrin::reject_default(Option::<u8>::decode(reader)?,reader,||value())?.unwrap_or_else(||value())"}, {}},
         {R"~(struct S { #[asn1(context_specific = "0", default = "cs")] x: u8 })~",
-         {".map(|cs_|ifcs_.value==cs(){", "Ok(cs_.value)"}, {}},
+         {"reader,||cs())?.unwrap_or_else(||cs())"}, {}},
         {R"~(struct S { #[asn1(default = "writer")] x: u8 })~",
          {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "letdefault_value:u8=writer();"},
          {}},
@@ -389,18 +390,18 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
          ".transpose()?"},
         // DEFAULT without a tag number: a present value equal to the default
-        // is rejected, the default function called inside closures. The bare
+        // is rejected by the runtime, the default called inside closures. The bare
         // field is encoded in place
         // through a borrow (`Some(::tavrin::EncodeRef(&self.x))`), never
         // moved out of `&self` as `Some(self.x)` would be, so that types that
         // are not `Copy` compile.
-        {"", R"~(#[asn1(default = "f")])~", "T", "let x = Option::<T>::decode(reader)?"
-         ".map(|value| if value == f() { Err(::tavrin::Error::default_encoded(reader, &value)) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());",
+        {"", R"~(#[asn1(default = "f")])~", "T",
+         "let x = ::tavrin::reject_default(Option::<T>::decode(reader)?, reader, || f())?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(default = "Vec::new")])~", "Vec<u8>",
-         "let x = Option::<Vec<u8>>::decode(reader)?"
-         ".map(|value| if value == Vec::new() { Err(::tavrin::Error::default_encoded(reader, &value)) } else { Ok(value) }).transpose()?.unwrap_or_else(|| Vec::new());",
+         "let x = ::tavrin::reject_default(Option::<Vec<u8>>::decode(reader)?, reader, || Vec::new())?"
+         ".unwrap_or_else(|| Vec::new());",
          "{ let default_value: Vec<u8> = Vec::new(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(context_specific = "0")])~", "T",
@@ -416,8 +417,8 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         // With a tag number the decoder applies the default itself, with the
         // same check: no `Option::<...>` replacement, no second semicolon.
         {"", R"~(#[asn1(context_specific = "2", default = "f")])~", "T",
-         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N2)?"
-         ".map(|cs| if cs.value == f() { Err(::tavrin::Error::default_encoded(reader, &cs)) } else { Ok(cs.value) }).transpose()?.unwrap_or_else(|| f());",
+         "let x = ::tavrin::reject_default_tagged(::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader,"
+         " ::tavrin::TagNumber::N2)?, reader, || f())?.unwrap_or_else(|| f());",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }) } }"},
@@ -514,8 +515,9 @@ TEST(SequenceField, BuildersApplyStepsInPlace) {
     LowerFieldDecoder dec(*attrs);
     dec.apply_asn1_type(false);
     dec.apply_default(f, TokenRange(ty));  // replaces whatever was built
-    EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident), "let x = Option::<T>::decode(reader)?"
-                                                                   ".map(|value| if value == f() { Err(::tavrin::Error::default_encoded(reader, &value)) } else { Ok(value) }).transpose()?.unwrap_or_else(|| f());"));
+    EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident),
+                            "let x = ::tavrin::reject_default(Option::<T>::decode(reader)?, reader, || f())?"
+                            ".unwrap_or_else(|| f());"));
 
     LowerFieldEncoder enc(ident);
     enc.apply_asn1_type(Asn1Type::UtcTime, false);

@@ -189,31 +189,38 @@ TEST(TagClash, SequenceComparesTypesWhenTheCrateBuilds) {
     ASSERT_TRUE(d.model) << d.model.error().message;
     TokenStream out = d.model->to_tokens();
     // One comparison for each field that can clash, against the run before
-    // it; the message names whichever field it clashes with.
-    auto compare = [](int at) {
-        std::string n = std::to_string(at);
-        return "ifletSome(first)=::tavrin::TagSet::first_clash(&tags,0," + n +
-               "){letmessage=::tavrin::TagClashMessage::<153>::sequence(names[first],presences[first],names[" + n +
-               "]);::core::panic!(\"{}\",message.as_str())}";
-    };
+    // it; the runtime names whichever field it clashes with.
     EXPECT_EQ(tag_check(out),
               "const_:()={#[allow(unused_imports)]use::tavrin::DecodeTagsFallbackas_;"
-              "lettags=[<::tavrin::DecodeTagsOf<u8>>::TAGS,<::tavrin::DecodeTagsOf<Option<Foo<'static>>>>::TAGS,"
-              "::tavrin::TagSet::of(::tavrin::Tag::ContextSpecific{constructed:false,number:::tavrin::TagNumber::N0})];"
-              "letnames=[\"alpha\",\"beta\",\"gamma\"];letpresences=[\"DEFAULT\",\"OPTIONAL\",\"\"];" +
-                  compare(1) + compare(2) + "};");
-    // Each panic is spanned at the field it reports, so that the compiler
-    // points there; what it names inside keeps the call site, where its
-    // locals are bound.
+              "letclash=::tavrin::TagClash::new(&[<::tavrin::DecodeTagsOf<u8>>::TAGS,"
+              "<::tavrin::DecodeTagsOf<Option<Foo<'static>>>>::TAGS,"
+              "::tavrin::TagSet::of(::tavrin::Tag::ContextSpecific{constructed:false,number:::tavrin::TagNumber::N0})],"
+              "\"=alpha?betagamma\");"
+              "::tavrin::TagClash::sequence(&clash,0,1);::tavrin::TagClash::sequence(&clash,0,2);};");
+    // The names in one literal, apart by spaces, marked by presence (the
+    // literals of the check, which comes last).
+    std::size_t check_start = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].text == "const") check_start = i;
+    }
+    std::vector<std::string> literals;
+    for (std::size_t i = check_start; i < out.size(); ++i) {
+        const Token& t = out[i];
+        if (t.kind == TokenKind::Literal && t.text.size() > 0 && t.text[0] == '"') literals.emplace_back(t.text.data(), t.text.size());
+    }
+    EXPECT_EQ(literals, (std::vector<std::string>{"\"=alpha ?beta gamma\""}));
+    // Each call is spanned at the field it reports, so that the compiler
+    // points there; its arguments keep the call site, where the local they
+    // name is bound.
     std::vector<std::string> reported;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        if (!out[i].is_ident("panic")) continue;
+        if (!out[i].is_ident("sequence")) continue;
         reported.push_back(d.src.text_of(out[i].span));
-        EXPECT_EQ(out[i + 2].span, out[i].span);   // (
-        EXPECT_EQ(out[i + 3].span, kCallSite);     // "{}"
-        EXPECT_EQ(out[i + 5].span, kCallSite);     // message
-        EXPECT_EQ(out[i + 10].span, out[i].span);  // )
-        EXPECT_TRUE(out[i + 10].is_close());
+        for (std::size_t k = i - 5; k < i; ++k) EXPECT_EQ(out[k].span, out[i].span);  // ::tavrin::TagClash::
+        EXPECT_EQ(out[i + 1].span, out[i].span);   // (
+        EXPECT_EQ(out[i + 3].span, kCallSite);     // clash
+        EXPECT_EQ(out[i + 8].span, out[i].span);   // )
+        EXPECT_TRUE(out[i + 8].is_close());
     }
     EXPECT_EQ(reported, (std::vector<std::string>{"beta", "gamma"}));
 }
@@ -228,12 +235,27 @@ TEST(TagClash, WrittenTagsOfEveryClassInTheEmittedCheck) {
     })~");
     ASSERT_TRUE(d.model) << d.model.error().message;
     std::string check = tag_check(d.model->to_tokens());
-    EXPECT_NE(check.find("lettags=[::tavrin::TagSet::of(::tavrin::Tag::Application{constructed:false,"
+    EXPECT_NE(check.find("letclash=::tavrin::TagClash::new(&[::tavrin::TagSet::of(::tavrin::Tag::Application{constructed:false,"
                          "number:::tavrin::TagNumber::new(300),}),"
                          "::tavrin::TagSet::of(::tavrin::Tag::Private{constructed:false,number:::tavrin::TagNumber::N2,}),"
-                         "<::tavrin::DecodeTagsOf<Foo>>::TAGS];"),
+                         "<::tavrin::DecodeTagsOf<Foo>>::TAGS],"),
               std::string::npos)
         << check;
+}
+
+TEST(TagClash, LongNamesGetTheRoomOfTheirMessage) {
+    // The runtime's default room holds five names of 154 bytes and the
+    // message's words; longer names ask for theirs.
+    for (std::size_t length : {154u, 155u, 400u}) {
+        std::string name(length, 'n');
+        test::Derived<DeriveSequence> d("struct S { a: Option<u8>, " + name + ": u8 }");
+        ASSERT_TRUE(d.model) << d.model.error().message;
+        std::string check = tag_check(d.model->to_tokens());
+        std::string constructor = length <= 154 ? "::tavrin::TagClash::new("
+                                                : "::tavrin::TagClash::<" + std::to_string(128 + 5 * length) +
+                                                      ">::with_room(";
+        EXPECT_NE(check.find("letclash=" + constructor), std::string::npos) << check;
+    }
 }
 
 TEST(TagClash, SequenceTypesThatCannotBeCompared) {
@@ -256,17 +278,11 @@ TEST(TagClash, ChoiceComparesTypesWhenTheCrateBuilds) {
         Gamma(u8),
     })~");
     ASSERT_TRUE(d.model) << d.model.error().message;
-    auto compare = [](int at) {
-        std::string n = std::to_string(at);
-        return "ifletSome(first)=::tavrin::TagSet::first_clash(&tags,0," + n +
-               "){letmessage=::tavrin::TagClashMessage::<153>::choice(names[first],names[" + n +
-               "]);::core::panic!(\"{}\",message.as_str())}";
-    };
     EXPECT_EQ(tag_check(d.model->to_tokens()),
-              "const_:()={lettags=[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),"
+              "const_:()={letclash=::tavrin::TagClash::new(&[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),"
               "::tavrin::TagSet::of(<Foo<'static>as::tavrin::FixedTag>::TAG),"
-              "::tavrin::TagSet::of(<u8as::tavrin::FixedTag>::TAG)];letnames=[\"Alpha\",\"Beta\",\"Gamma\"];" +
-                  compare(1) + compare(2) + "};");
+              "::tavrin::TagSet::of(<u8as::tavrin::FixedTag>::TAG)],\"AlphaBetaGamma\");"
+              "::tavrin::TagClash::choice(&clash,0,1);::tavrin::TagClash::choice(&clash,0,2);};");
     // The check grows with the alternatives, not with their pairs; one
     // whose type a constant cannot name has no tags.
     std::string many = "enum E { #[asn1(type = \"UTF8String\")] First(String), Odd(Box<Self>), ";
@@ -276,16 +292,15 @@ TEST(TagClash, ChoiceComparesTypesWhenTheCrateBuilds) {
     ASSERT_TRUE(big.model) << big.model.error().message;
     std::string check = tag_check(big.model->to_tokens());
     EXPECT_LT(check.size(), 400u * kMany);  // pairs would make it millions
-    EXPECT_NE(check.find("lettags=[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),::tavrin::TagSet::NONE,"),
+    EXPECT_NE(check.find("new(&[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),::tavrin::TagSet::NONE,"),
               std::string::npos);
-    EXPECT_NE(check.find("first_clash(&tags,0,2)"), std::string::npos);
-    EXPECT_NE(check.find("first_clash(&tags,0," + std::to_string(kMany + 1) + ")"), std::string::npos);
-    EXPECT_NE(check.find(",\"V" + std::to_string(kMany - 1) + "\"];"), std::string::npos);
+    EXPECT_NE(check.find("choice(&clash,0,2)"), std::string::npos);
+    EXPECT_NE(check.find("choice(&clash,0," + std::to_string(kMany + 1) + ")"), std::string::npos);
+    EXPECT_NE(check.find("V" + std::to_string(kMany - 2) + "V" + std::to_string(kMany - 1) + "\");"), std::string::npos);
     // Names are quoted as written, raw identifiers included.
     test::Derived<DeriveChoice> raw("enum E { r#type(A), r#Self2(B), V_9(C) }");
     ASSERT_TRUE(raw.model) << raw.model.error().message;
-    EXPECT_NE(tag_check(raw.model->to_tokens()).find("letnames=[\"r#type\",\"r#Self2\",\"V_9\"];"),
-              std::string::npos);
+    EXPECT_NE(tag_check(raw.model->to_tokens()).find("],\"r#typer#Self2V_9\");"), std::string::npos);
     // A generic enum has neither the check nor the tags constant.
     test::Derived<DeriveChoice> g("enum E<T> { Alpha(T), Beta(u8) }");
     ASSERT_TRUE(g.model) << g.model.error().message;
