@@ -9,6 +9,7 @@ use tavrin::asn1::{
 };
 use tavrin_derive::{Choice, Enumerated, Sequence};
 
+use super::oids::SHA256;
 use super::types::{AlgorithmIdentifier, Attribute, Certificate, CertificateList, Name, PolicyInformation};
 
 /// `ContentInfo ::= SEQUENCE { contentType ContentType,
@@ -197,10 +198,7 @@ pub struct EssCertId<'a> {
 
 /// The DEFAULT of `ESSCertIDv2.hashAlgorithm`: SHA-256 without parameters.
 pub fn sha256<'a>() -> AlgorithmIdentifier<'a> {
-    AlgorithmIdentifier {
-        algorithm: ObjectIdentifier::new("2.16.840.1.101.3.4.2.1").expect("valid OID"),
-        parameters: None,
-    }
+    AlgorithmIdentifier { algorithm: SHA256, parameters: None }
 }
 
 /// `CMSAlgorithmProtection ::= SEQUENCE {

@@ -12,124 +12,113 @@ use tavrin::{Decode, Encode};
 
 use super::cms::*;
 use super::ocsp::*;
+use super::oids::*;
 use super::pkcs12::*;
 use super::pkcs8::*;
 use super::tsp::*;
 use super::types::{AlgorithmIdentifier, Attribute, Certificate, Extension, GeneralName, OneAsymmetricKey, Time};
 use super::{
-    certificate_fields, crl_fields, date, decode_in, extensions, failure, hex, key_name, name_text, offset_in,
+    certificate_fields, crl_fields, date, decode_in, extensions, failure, hex, key_name, name_in, name_text, offset_in,
     same_encoding, Failure, Kind, Row,
 };
 
 /// Names of the algorithms, content types, attributes and bags shown.
-const NAMES: &[(&str, &str)] = &[
+const NAMES: &[(ObjectIdentifier, &str)] = &[
     // digests
-    ("1.3.14.3.2.26", "sha1"),
-    ("2.16.840.1.101.3.4.2.1", "sha256"),
-    ("2.16.840.1.101.3.4.2.2", "sha384"),
-    ("2.16.840.1.101.3.4.2.3", "sha512"),
-    ("2.16.840.1.101.3.4.2.4", "sha224"),
-    ("1.2.840.113549.2.5", "md5"),
+    (ObjectIdentifier::from_dotted("1.3.14.3.2.26"), "sha1"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.2.1"), "sha256"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.2.2"), "sha384"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.2.3"), "sha512"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.2.4"), "sha224"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.2.5"), "md5"),
     // HMACs
-    ("1.2.840.113549.2.7", "hmacWithSHA1"),
-    ("1.2.840.113549.2.8", "hmacWithSHA224"),
-    ("1.2.840.113549.2.9", "hmacWithSHA256"),
-    ("1.2.840.113549.2.10", "hmacWithSHA384"),
-    ("1.2.840.113549.2.11", "hmacWithSHA512"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.2.7"), "hmacWithSHA1"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.2.8"), "hmacWithSHA224"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.2.9"), "hmacWithSHA256"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.2.10"), "hmacWithSHA384"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.2.11"), "hmacWithSHA512"),
     // ciphers and key wraps
-    ("2.16.840.1.101.3.4.1.2", "aes-128-cbc"),
-    ("2.16.840.1.101.3.4.1.22", "aes-192-cbc"),
-    ("2.16.840.1.101.3.4.1.42", "aes-256-cbc"),
-    ("2.16.840.1.101.3.4.1.6", "aes-128-gcm"),
-    ("2.16.840.1.101.3.4.1.26", "aes-192-gcm"),
-    ("2.16.840.1.101.3.4.1.46", "aes-256-gcm"),
-    ("2.16.840.1.101.3.4.1.5", "aes-128-wrap"),
-    ("2.16.840.1.101.3.4.1.25", "aes-192-wrap"),
-    ("2.16.840.1.101.3.4.1.45", "aes-256-wrap"),
-    ("1.2.840.113549.3.7", "des-ede3-cbc"),
-    ("1.2.840.113549.3.2", "rc2-cbc"),
-    ("1.2.840.113549.1.9.16.3.9", "pwri-kek"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.2"), "aes-128-cbc"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.22"), "aes-192-cbc"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.42"), "aes-256-cbc"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.6"), "aes-128-gcm"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.26"), "aes-192-gcm"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.46"), "aes-256-gcm"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.5"), "aes-128-wrap"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.25"), "aes-192-wrap"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.101.3.4.1.45"), "aes-256-wrap"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.3.7"), "des-ede3-cbc"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.3.2"), "rc2-cbc"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.16.3.9"), "pwri-kek"),
     // key transport and agreement
-    ("1.2.840.113549.1.1.1", "rsaEncryption"),
-    ("1.2.840.113549.1.1.7", "rsaes-oaep"),
-    ("1.3.133.16.840.63.0.2", "ecdh-sha1-kdf"),
-    ("1.3.132.1.11.0", "ecdh-sha224-kdf"),
-    ("1.3.132.1.11.1", "ecdh-sha256-kdf"),
-    ("1.3.132.1.11.2", "ecdh-sha384-kdf"),
-    ("1.3.132.1.11.3", "ecdh-sha512-kdf"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.1.1"), "rsaEncryption"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.1.7"), "rsaes-oaep"),
+    (ObjectIdentifier::from_dotted("1.3.133.16.840.63.0.2"), "ecdh-sha1-kdf"),
+    (ObjectIdentifier::from_dotted("1.3.132.1.11.0"), "ecdh-sha224-kdf"),
+    (ObjectIdentifier::from_dotted("1.3.132.1.11.1"), "ecdh-sha256-kdf"),
+    (ObjectIdentifier::from_dotted("1.3.132.1.11.2"), "ecdh-sha384-kdf"),
+    (ObjectIdentifier::from_dotted("1.3.132.1.11.3"), "ecdh-sha512-kdf"),
     // signatures
-    ("1.2.840.113549.1.1.11", "sha256WithRSA"),
-    ("1.2.840.113549.1.1.12", "sha384WithRSA"),
-    ("1.2.840.113549.1.1.13", "sha512WithRSA"),
-    ("1.2.840.113549.1.1.5", "sha1WithRSA"),
-    ("1.2.840.113549.1.1.10", "rsassa-pss"),
-    ("1.2.840.10045.2.1", "ecdsa"),
-    ("1.2.840.10045.4.3.2", "ecdsa-sha256"),
-    ("1.2.840.10045.4.3.3", "ecdsa-sha384"),
-    ("1.2.840.10045.4.3.4", "ecdsa-sha512"),
-    ("1.3.101.112", "ed25519"),
-    ("1.3.101.113", "ed448"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.1.11"), "sha256WithRSA"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.1.12"), "sha384WithRSA"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.1.13"), "sha512WithRSA"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.1.5"), "sha1WithRSA"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.1.10"), "rsassa-pss"),
+    (ObjectIdentifier::from_dotted("1.2.840.10045.2.1"), "ecdsa"),
+    (ObjectIdentifier::from_dotted("1.2.840.10045.4.3.2"), "ecdsa-sha256"),
+    (ObjectIdentifier::from_dotted("1.2.840.10045.4.3.3"), "ecdsa-sha384"),
+    (ObjectIdentifier::from_dotted("1.2.840.10045.4.3.4"), "ecdsa-sha512"),
+    (ObjectIdentifier::from_dotted("1.3.101.112"), "ed25519"),
+    (ObjectIdentifier::from_dotted("1.3.101.113"), "ed448"),
     // password-based encryption
-    ("1.2.840.113549.1.5.13", "pbes2"),
-    ("1.2.840.113549.1.5.12", "pbkdf2"),
-    ("1.3.6.1.4.1.11591.4.11", "scrypt"),
-    ("1.2.840.113549.1.5.3", "pbeWithMD5AndDES-CBC"),
-    ("1.2.840.113549.1.5.10", "pbeWithSHA1AndDES-CBC"),
-    ("1.2.840.113549.1.5.11", "pbeWithSHA1AndRC2-CBC"),
-    ("1.2.840.113549.1.12.1.1", "pbeWithSHA1And128BitRC4"),
-    ("1.2.840.113549.1.12.1.2", "pbeWithSHA1And40BitRC4"),
-    ("1.2.840.113549.1.12.1.3", "pbeWithSHA1And3-KeyTripleDES-CBC"),
-    ("1.2.840.113549.1.12.1.4", "pbeWithSHA1And2-KeyTripleDES-CBC"),
-    ("1.2.840.113549.1.12.1.5", "pbeWithSHA1And128BitRC2-CBC"),
-    ("1.2.840.113549.1.12.1.6", "pbeWithSHA1And40BitRC2-CBC"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.5.13"), "pbes2"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.5.12"), "pbkdf2"),
+    (ObjectIdentifier::from_dotted("1.3.6.1.4.1.11591.4.11"), "scrypt"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.5.3"), "pbeWithMD5AndDES-CBC"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.5.10"), "pbeWithSHA1AndDES-CBC"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.5.11"), "pbeWithSHA1AndRC2-CBC"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.1.1"), "pbeWithSHA1And128BitRC4"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.1.2"), "pbeWithSHA1And40BitRC4"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.1.3"), "pbeWithSHA1And3-KeyTripleDES-CBC"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.1.4"), "pbeWithSHA1And2-KeyTripleDES-CBC"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.1.5"), "pbeWithSHA1And128BitRC2-CBC"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.1.6"), "pbeWithSHA1And40BitRC2-CBC"),
     // content types
-    ("1.2.840.113549.1.7.1", "data"),
-    ("1.2.840.113549.1.7.2", "signed-data"),
-    ("1.2.840.113549.1.7.3", "enveloped-data"),
-    ("1.2.840.113549.1.7.4", "signed-and-enveloped-data"),
-    ("1.2.840.113549.1.7.5", "digested-data"),
-    ("1.2.840.113549.1.7.6", "encrypted-data"),
-    ("1.2.840.113549.1.9.16.1.2", "authenticated-data"),
-    ("1.2.840.113549.1.9.16.1.4", "tst-info"),
-    ("1.2.840.113549.1.9.16.1.9", "compressed-data"),
-    ("1.2.840.113549.1.9.16.1.23", "auth-enveloped-data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.7.1"), "data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.7.2"), "signed-data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.7.3"), "enveloped-data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.7.4"), "signed-and-enveloped-data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.7.5"), "digested-data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.7.6"), "encrypted-data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.16.1.2"), "authenticated-data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.16.1.4"), "tst-info"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.16.1.9"), "compressed-data"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.16.1.23"), "auth-enveloped-data"),
     // attributes
-    ("1.2.840.113549.1.9.3", "contentType"),
-    ("1.2.840.113549.1.9.4", "messageDigest"),
-    ("1.2.840.113549.1.9.5", "signingTime"),
-    ("1.2.840.113549.1.9.15", "smimeCapabilities"),
-    ("1.2.840.113549.1.9.20", "friendlyName"),
-    ("1.2.840.113549.1.9.21", "localKeyId"),
-    ("1.2.840.113549.1.9.16.2.12", "signingCertificate"),
-    ("1.2.840.113549.1.9.16.2.47", "signingCertificateV2"),
-    ("1.2.840.113549.1.9.52", "cmsAlgorithmProtect"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.3"), "contentType"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.4"), "messageDigest"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.5"), "signingTime"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.15"), "smimeCapabilities"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.20"), "friendlyName"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.21"), "localKeyId"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.16.2.12"), "signingCertificate"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.16.2.47"), "signingCertificateV2"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.52"), "cmsAlgorithmProtect"),
     // PKCS#12 bags
-    ("1.2.840.113549.1.12.10.1.1", "key"),
-    ("1.2.840.113549.1.12.10.1.2", "shrouded-key"),
-    ("1.2.840.113549.1.12.10.1.3", "cert"),
-    ("1.2.840.113549.1.12.10.1.4", "crl"),
-    ("1.2.840.113549.1.12.10.1.5", "secret"),
-    ("1.2.840.113549.1.12.10.1.6", "safe-contents"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.10.1.1"), "key"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.10.1.2"), "shrouded-key"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.10.1.3"), "cert"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.10.1.4"), "crl"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.10.1.5"), "secret"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.12.10.1.6"), "safe-contents"),
 ];
-
-const DATA: &str = "1.2.840.113549.1.7.1";
-const SIGNED_DATA: &str = "1.2.840.113549.1.7.2";
-const ENVELOPED_DATA: &str = "1.2.840.113549.1.7.3";
-const DIGESTED_DATA: &str = "1.2.840.113549.1.7.5";
-const ENCRYPTED_DATA: &str = "1.2.840.113549.1.7.6";
-const TST_INFO: &str = "1.2.840.113549.1.9.16.1.4";
-const X509_CERTIFICATE: &str = "1.2.840.113549.1.9.22.1";
-const X509_CRL: &str = "1.2.840.113549.1.9.23.1";
-const OCSP_BASIC: &str = "1.3.6.1.5.5.7.48.1.1";
-const OCSP_NONCE: &str = "1.3.6.1.5.5.7.48.1.2";
 
 /// How deep SafeContents bags may nest inside each other (each level is a
 /// decode of its own, so the input's nesting limit does not bound them).
 const MAX_BAG_DEPTH: usize = 4;
 
 fn name_of(oid: &ObjectIdentifier) -> String {
-    let oid = oid.to_string();
-    NAMES.iter().find(|(o, _)| *o == oid).map_or(oid, |(_, n)| n.to_string())
+    name_in(NAMES, oid)
 }
 
 /// The whole element (header and content) of `any`, in `whole`, which its
@@ -213,16 +202,6 @@ fn plural(n: usize, one: &str, many: &str) -> String {
 // ---------------------------------------------------------------------------
 // Attributes
 
-const CONTENT_TYPE: &str = "1.2.840.113549.1.9.3";
-const MESSAGE_DIGEST: &str = "1.2.840.113549.1.9.4";
-const SIGNING_TIME: &str = "1.2.840.113549.1.9.5";
-const SMIME_CAPABILITIES: &str = "1.2.840.113549.1.9.15";
-const FRIENDLY_NAME: &str = "1.2.840.113549.1.9.20";
-const LOCAL_KEY_ID: &str = "1.2.840.113549.1.9.21";
-const SIGNING_CERTIFICATE: &str = "1.2.840.113549.1.9.16.2.12";
-const SIGNING_CERTIFICATE_V2: &str = "1.2.840.113549.1.9.16.2.47";
-const ALGORITHM_PROTECTION: &str = "1.2.840.113549.1.9.52";
-
 /// What the attributes said that a row shows.
 #[derive(Default)]
 struct Attributes {
@@ -234,10 +213,9 @@ struct Attributes {
 fn attributes(list: &SetOf<Attribute<'_>>, whole: &[u8], what: &str) -> Result<Attributes, Failure> {
     let mut found = Attributes::default();
     for attribute in list {
-        let oid = attribute.attr_type.to_string();
         let what = format!("{} attribute, {what}", name_of(&attribute.attr_type));
         for value in attribute.values.iter() {
-            match oid.as_str() {
+            match attribute.attr_type {
                 CONTENT_TYPE => {
                     decode_any::<ObjectIdentifier>(value, whole, &what)?;
                 }
@@ -281,12 +259,11 @@ pub(super) fn message(der: &[u8], row: &mut Row) -> Result<(), Failure> {
 }
 
 fn content(info: &ContentInfo<'_>, whole: &[u8], row: &mut Row) -> Result<(), Failure> {
-    let kind = info.content_type.to_string();
     row.name = "-".to_string();
     row.not_after = "-".to_string();
     row.key = "-".to_string();
     let what = name_of(&info.content_type);
-    match kind.as_str() {
+    match info.content_type {
         SIGNED_DATA => signed_data(&decode_any(&info.content, whole, &what)?, whole, row),
         ENVELOPED_DATA => enveloped_data(&decode_any(&info.content, whole, &what)?, whole, row),
         ENCRYPTED_DATA => {
@@ -307,7 +284,7 @@ fn content(info: &ContentInfo<'_>, whole: &[u8], row: &mut Row) -> Result<(), Fa
             Ok(())
         }
         _ => {
-            row.extensions.push(format!("content {kind} (not read)"));
+            row.extensions.push(format!("content {} (not read)", info.content_type));
             Ok(())
         }
     }
@@ -348,7 +325,7 @@ fn signer_who(sid: &SignerIdentifier<'_>, certs: &[CertificateChoices<'_>], whol
         let CertificateChoices::Certificate(cert) = choice else { continue };
         let tbs = &cert.tbs_certificate;
         let has_it = tbs.extensions.iter().flatten().any(|ext| {
-            ext.extn_id.to_string() == "2.5.29.14"
+            ext.extn_id == SUBJECT_KEY_IDENTIFIER
                 && OctetStringRef::from_der(ext.extn_value).is_ok_and(|id| id.as_bytes() == ski)
         });
         if has_it {
@@ -384,7 +361,7 @@ fn signed_data(data: &SignedData<'_>, whole: &[u8], row: &mut Row) -> Result<(),
         }
     }
     let info = &data.encap_content_info;
-    if info.e_content_type.to_string() == TST_INFO {
+    if info.e_content_type == TST_INFO {
         let content = info.e_content.as_ref().ok_or_else(|| Failure {
             offset: None,
             reason: "a time-stamp token without its TSTInfo".to_string(),
@@ -550,14 +527,14 @@ pub(super) fn pfx(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     row.not_after = "-".to_string();
     let mut names = Vec::new();
     let safe = &pfx.auth_safe;
-    if safe.content_type.to_string() != DATA {
+    if safe.content_type != DATA {
         // Public-key integrity mode: a SignedData around the safe.
         row.extensions.push(format!("{} safe (not read)", name_of(&safe.content_type)));
     } else {
         let bytes = octets(&safe.content, der, "authenticated safe")?;
         let contents: AuthenticatedSafe<'_> = decode_in(bytes, der, "authenticated safe")?;
         for info in &contents {
-            match info.content_type.to_string().as_str() {
+            match info.content_type {
                 DATA => {
                     let bytes = octets(&info.content, der, "safe contents")?;
                     let bags: SafeContents<'_> = decode_in(bytes, der, "safe contents")?;
@@ -620,7 +597,7 @@ fn safe_bags(
             }
             "cert" | "crl" => {
                 let typed: TypedBag<'_> = decode_any(&bag.bag_value, whole, &what)?;
-                match typed.id.to_string().as_str() {
+                match typed.id {
                     X509_CERTIFICATE => {
                         let cert: Certificate<'_> = decode_in(octets(&typed.value, whole, &what)?, whole, &what)?;
                         certificate_fields(&cert, whole, &mut scratch())?;
@@ -665,7 +642,7 @@ fn safe_bags(
 fn nonce_or_extensions(list: Option<&Vec<Extension<'_>>>, whole: &[u8]) -> Result<Vec<String>, Failure> {
     let mut shown = Vec::new();
     for ext in list.into_iter().flatten() {
-        if ext.extn_id.to_string() == OCSP_NONCE {
+        if ext.extn_id == OCSP_NONCE {
             decode_in::<OctetStringRef<'_>>(ext.extn_value, whole, "nonce")?;
             shown.push("nonce".to_string());
         } else {
@@ -710,7 +687,7 @@ pub(super) fn ocsp_response(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     row.not_after = "-".to_string();
     row.key = format!("{:?}", response.response_status).to_lowercase();
     if let Some(bytes) = &response.response_bytes {
-        if bytes.response_type.to_string() != OCSP_BASIC {
+        if bytes.response_type != OCSP_BASIC {
             row.extensions.push(format!("response {} (not read)", bytes.response_type));
         } else {
             let basic: BasicOcspResponse<'_> = decode_in(bytes.response.as_bytes(), der, "basic OCSP response")?;

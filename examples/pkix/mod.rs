@@ -8,6 +8,7 @@
 pub mod cms;
 pub mod family;
 pub mod ocsp;
+pub mod oids;
 pub mod pkcs12;
 pub mod pkcs8;
 pub mod tsp;
@@ -22,6 +23,7 @@ use tavrin::asn1::{
 };
 use tavrin::{Choice, Decode, Encode};
 
+use oids::*;
 use types::*;
 
 /// The kinds of object read.
@@ -291,18 +293,23 @@ fn string_text(
     with_element(any, whole, what, |element, base| decode(element).map_err(|e| failure(e, base, what)))
 }
 
-const ATTRIBUTE_NAMES: &[(&str, &str)] = &[
-    ("2.5.4.3", "CN"),
-    ("2.5.4.6", "C"),
-    ("2.5.4.7", "L"),
-    ("2.5.4.8", "ST"),
-    ("2.5.4.10", "O"),
-    ("2.5.4.11", "OU"),
-    ("2.5.4.5", "serialNumber"),
-    ("2.5.4.97", "organizationIdentifier"),
-    ("1.2.840.113549.1.9.1", "emailAddress"),
-    ("0.9.2342.19200300.100.1.25", "DC"),
+const ATTRIBUTE_NAMES: &[(ObjectIdentifier, &str)] = &[
+    (ObjectIdentifier::from_dotted("2.5.4.3"), "CN"),
+    (ObjectIdentifier::from_dotted("2.5.4.6"), "C"),
+    (ObjectIdentifier::from_dotted("2.5.4.7"), "L"),
+    (ObjectIdentifier::from_dotted("2.5.4.8"), "ST"),
+    (ObjectIdentifier::from_dotted("2.5.4.10"), "O"),
+    (ObjectIdentifier::from_dotted("2.5.4.11"), "OU"),
+    (ObjectIdentifier::from_dotted("2.5.4.5"), "serialNumber"),
+    (ObjectIdentifier::from_dotted("2.5.4.97"), "organizationIdentifier"),
+    (ObjectIdentifier::from_dotted("1.2.840.113549.1.9.1"), "emailAddress"),
+    (ObjectIdentifier::from_dotted("0.9.2342.19200300.100.1.25"), "DC"),
 ];
+
+/// The name of `oid` in `table`, or its dotted text where it has none.
+fn name_in(table: &[(ObjectIdentifier, &str)], oid: &ObjectIdentifier) -> String {
+    table.iter().find(|(o, _)| o == oid).map_or_else(|| oid.to_string(), |(_, name)| name.to_string())
+}
 
 /// Decodes every string in `name` (checking its repertoire) and gives the
 /// last common name, or the whole name where it has none.
@@ -311,7 +318,6 @@ fn name_text(name: &Name<'_>, whole: &[u8], what: &str) -> Result<String, Failur
     let mut common_name = None;
     for rdn in name {
         for atv in rdn.iter() {
-            let oid = atv.oid.to_string();
             let value = &atv.value;
             let text = match value.tag() {
                 tavrin::Tag::Ia5String => {
@@ -329,7 +335,7 @@ fn name_text(name: &Name<'_>, whole: &[u8], what: &str) -> Result<String, Failur
                 _ => None,
             };
             let text = text.unwrap_or_else(|| format!("#{}", hex(value.value())));
-            let short = ATTRIBUTE_NAMES.iter().find(|(o, _)| *o == oid).map_or(oid.as_str(), |(_, s)| s);
+            let short = name_in(ATTRIBUTE_NAMES, &atv.oid);
             if short == "CN" {
                 common_name = Some(text.clone());
             }
@@ -357,13 +363,13 @@ fn date(time: &Time) -> String {
     format!("{:04}-{:02}-{:02}", t.year(), t.month(), t.day())
 }
 
-const CURVES: &[(&str, &str)] = &[
-    ("1.2.840.10045.3.1.7", "P-256"),
-    ("1.3.132.0.34", "P-384"),
-    ("1.3.132.0.35", "P-521"),
-    ("1.3.132.0.10", "secp256k1"),
-    ("1.2.840.10045.3.1.1", "P-192"),
-    ("1.3.132.0.33", "P-224"),
+const CURVES: &[(ObjectIdentifier, &str)] = &[
+    (ObjectIdentifier::from_dotted("1.2.840.10045.3.1.7"), "P-256"),
+    (ObjectIdentifier::from_dotted("1.3.132.0.34"), "P-384"),
+    (ObjectIdentifier::from_dotted("1.3.132.0.35"), "P-521"),
+    (ObjectIdentifier::from_dotted("1.3.132.0.10"), "secp256k1"),
+    (ObjectIdentifier::from_dotted("1.2.840.10045.3.1.1"), "P-192"),
+    (ObjectIdentifier::from_dotted("1.3.132.0.33"), "P-224"),
 ];
 
 /// Bits of an unsigned big-endian INTEGER.
@@ -380,10 +386,10 @@ fn key_name(
     public_key: Option<&BitStringRef<'_>>,
     whole: &[u8],
 ) -> Result<String, Failure> {
-    let oid = algorithm.algorithm.to_string();
-    Ok(match oid.as_str() {
-        "1.2.840.113549.1.1.1" | "1.2.840.113549.1.1.10" => {
-            let name = if oid.ends_with(".1") { "RSA" } else { "RSA-PSS" };
+    let oid = algorithm.algorithm;
+    Ok(match oid {
+        RSA_ENCRYPTION | RSASSA_PSS => {
+            let name = if oid == RSA_ENCRYPTION { "RSA" } else { "RSA-PSS" };
             match public_key.and_then(|k| k.as_bytes()) {
                 Some(bytes) => {
                     let key: RsaPublicKey<'_> = decode_in(bytes, whole, "RSA public key")?;
@@ -392,60 +398,58 @@ fn key_name(
                 None => name.to_string(),
             }
         }
-        "1.2.840.10045.2.1" => {
+        EC_PUBLIC_KEY => {
             let curve = match &algorithm.parameters {
                 Some(any) if any.tag() == tavrin::Tag::ObjectIdentifier => {
                     let curve: ObjectIdentifier =
                         any.decode_as().map_err(|e| failure(e, offset_in(any.value(), whole), "EC curve"))?;
-                    let curve = curve.to_string();
-                    CURVES.iter().find(|(o, _)| *o == curve).map_or(curve, |(_, n)| n.to_string())
+                    name_in(CURVES, &curve)
                 }
                 _ => "explicit curve".to_string(),
             };
             format!("EC {curve}")
         }
-        "1.3.101.110" => "X25519".to_string(),
-        "1.3.101.111" => "X448".to_string(),
-        "1.3.101.112" => "Ed25519".to_string(),
-        "1.3.101.113" => "Ed448".to_string(),
-        "1.2.840.10040.4.1" => "DSA".to_string(),
-        "1.2.840.113549.1.3.1" | "1.2.840.10046.2.1" => "DH".to_string(),
-        _ => oid,
+        X25519 => "X25519".to_string(),
+        X448 => "X448".to_string(),
+        ED25519 => "Ed25519".to_string(),
+        ED448 => "Ed448".to_string(),
+        DSA => "DSA".to_string(),
+        DH_KEY_AGREEMENT | DH_PUBLIC_NUMBER => "DH".to_string(),
+        _ => oid.to_string(),
     })
 }
 
-const EXTENSIONS: &[(&str, &str)] = &[
-    ("2.5.29.14", "ski"),
-    ("2.5.29.15", "ku"),
-    ("2.5.29.16", "pkup"),
-    ("2.5.29.17", "san"),
-    ("2.5.29.18", "ian"),
-    ("2.5.29.19", "bc"),
-    ("2.5.29.20", "crlnum"),
-    ("2.5.29.21", "reason"),
-    ("2.5.29.24", "invdate"),
-    ("2.5.29.27", "deltacrl"),
-    ("2.5.29.30", "nc"),
-    ("2.5.29.31", "crldp"),
-    ("2.5.29.32", "cp"),
-    ("2.5.29.35", "aki"),
-    ("2.5.29.36", "pc"),
-    ("2.5.29.37", "eku"),
-    ("2.5.29.46", "freshest"),
-    ("2.5.29.54", "inhibitany"),
-    ("1.3.6.1.5.5.7.1.1", "aia"),
-    ("2.16.840.1.113730.1.1", "nscerttype"),
-    ("2.16.840.1.113730.1.13", "nscomment"),
-    ("1.3.6.1.4.1.311.21.1", "mscaversion"),
-    ("1.3.6.1.4.1.311.20.2", "mstemplate"),
+const EXTENSIONS: &[(ObjectIdentifier, &str)] = &[
+    (ObjectIdentifier::from_dotted("2.5.29.14"), "ski"),
+    (ObjectIdentifier::from_dotted("2.5.29.15"), "ku"),
+    (ObjectIdentifier::from_dotted("2.5.29.16"), "pkup"),
+    (ObjectIdentifier::from_dotted("2.5.29.17"), "san"),
+    (ObjectIdentifier::from_dotted("2.5.29.18"), "ian"),
+    (ObjectIdentifier::from_dotted("2.5.29.19"), "bc"),
+    (ObjectIdentifier::from_dotted("2.5.29.20"), "crlnum"),
+    (ObjectIdentifier::from_dotted("2.5.29.21"), "reason"),
+    (ObjectIdentifier::from_dotted("2.5.29.24"), "invdate"),
+    (ObjectIdentifier::from_dotted("2.5.29.27"), "deltacrl"),
+    (ObjectIdentifier::from_dotted("2.5.29.30"), "nc"),
+    (ObjectIdentifier::from_dotted("2.5.29.31"), "crldp"),
+    (ObjectIdentifier::from_dotted("2.5.29.32"), "cp"),
+    (ObjectIdentifier::from_dotted("2.5.29.35"), "aki"),
+    (ObjectIdentifier::from_dotted("2.5.29.36"), "pc"),
+    (ObjectIdentifier::from_dotted("2.5.29.37"), "eku"),
+    (ObjectIdentifier::from_dotted("2.5.29.46"), "freshest"),
+    (ObjectIdentifier::from_dotted("2.5.29.54"), "inhibitany"),
+    (ObjectIdentifier::from_dotted("1.3.6.1.5.5.7.1.1"), "aia"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.113730.1.1"), "nscerttype"),
+    (ObjectIdentifier::from_dotted("2.16.840.1.113730.1.13"), "nscomment"),
+    (ObjectIdentifier::from_dotted("1.3.6.1.4.1.311.21.1"), "mscaversion"),
+    (ObjectIdentifier::from_dotted("1.3.6.1.4.1.311.20.2"), "mstemplate"),
 ];
 
 /// Decodes the value of `ext` with its type, if it has one here, and gives
 /// its short name (the OID for extensions without a type here).
 fn extension(ext: &Extension<'_>, whole: &[u8]) -> Result<String, Failure> {
-    let oid = ext.extn_id.to_string();
-    let Some((_, short)) = EXTENSIONS.iter().find(|(o, _)| *o == oid) else {
-        return Ok(format!("{oid}{}", if ext.critical { "!" } else { "" }));
+    let Some((_, short)) = EXTENSIONS.iter().find(|(o, _)| *o == ext.extn_id) else {
+        return Ok(format!("{}{}", ext.extn_id, if ext.critical { "!" } else { "" }));
     };
     let what = format!("extension {short}");
     let value = ext.extn_value;
@@ -482,11 +486,11 @@ fn extension(ext: &Extension<'_>, whole: &[u8]) -> Result<String, Failure> {
 /// Decodes a policy qualifier by its id: a CPS pointer or a user notice.
 fn qualifier(info: &PolicyQualifierInfo<'_>, whole: &[u8], what: &str) -> Result<(), Failure> {
     let what = format!("policy qualifier, {what}");
-    match info.policy_qualifier_id.to_string().as_str() {
-        "1.3.6.1.5.5.7.2.1" => with_element(&info.qualifier, whole, &what, |element, base| {
+    match info.policy_qualifier_id {
+        CPS => with_element(&info.qualifier, whole, &what, |element, base| {
             decode_at::<Ia5StringRef<'_>>(element, base, &what).map(|_| ())
         }),
-        "1.3.6.1.5.5.7.2.2" => with_element(&info.qualifier, whole, &what, |element, base| {
+        USER_NOTICE => with_element(&info.qualifier, whole, &what, |element, base| {
             decode_at::<UserNotice<'_>>(element, base, &what).map(|_| ())
         }),
         _ => Ok(()),
@@ -544,8 +548,6 @@ fn crl_fields(list: &CertificateList<'_>, der: &[u8], row: &mut Row) -> Result<(
     Ok(())
 }
 
-const EXTENSION_REQUEST: &str = "1.2.840.113549.1.9.14";
-
 fn request(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let csr = CertificationRequest::from_der(der).map_err(|e| failure(e, 0, ""))?;
     let info = &csr.certification_request_info;
@@ -553,7 +555,7 @@ fn request(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     row.not_after = "-".to_string();
     row.key = key_name(&info.subject_pk_info.algorithm, Some(&info.subject_pk_info.subject_public_key), der)?;
     for attribute in info.attributes.iter() {
-        if attribute.attr_type.to_string() != EXTENSION_REQUEST {
+        if attribute.attr_type != EXTENSION_REQUEST {
             row.extensions.push(format!("attr {}", attribute.attr_type));
             continue;
         }
@@ -573,16 +575,16 @@ fn private_key(der: &[u8], row: &mut Row) -> Result<(), Failure> {
     let algorithm = &key.private_key_algorithm;
     row.key = key_name(algorithm, None, der)?;
     let what = "private key";
-    match algorithm.algorithm.to_string().as_str() {
-        "1.2.840.113549.1.1.1" | "1.2.840.113549.1.1.10" => {
+    match algorithm.algorithm {
+        RSA_ENCRYPTION | RSASSA_PSS => {
             let rsa: RsaPrivateKey<'_> = decode_in(key.private_key, der, what)?;
             row.key = format!("{}-{}", row.key, bits(&rsa.modulus));
         }
-        "1.2.840.10045.2.1" => {
+        EC_PUBLIC_KEY => {
             decode_in::<EcPrivateKey<'_>>(key.private_key, der, what)?;
         }
         // CurvePrivateKey ::= OCTET STRING (RFC 8410)
-        "1.3.101.110" | "1.3.101.111" | "1.3.101.112" | "1.3.101.113" => {
+        X25519 | X448 | ED25519 | ED448 => {
             decode_in::<OctetStringRef<'_>>(key.private_key, der, what)?;
         }
         _ => {}

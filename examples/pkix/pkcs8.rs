@@ -3,9 +3,10 @@
 //! scrypt (RFC 7914), and the older PBES1 and PKCS#12 schemes, which share
 //! one parameter shape. Everything borrows from the input.
 
-use tavrin::asn1::{ObjectIdentifier, OctetStringRef};
+use tavrin::asn1::OctetStringRef;
 use tavrin_derive::{Choice, Sequence};
 
+use super::oids::HMAC_WITH_SHA1;
 use super::types::AlgorithmIdentifier;
 
 /// `EncryptedPrivateKeyInfo ::= SEQUENCE {
@@ -55,7 +56,7 @@ const NULL: &[u8] = &[];
 /// `algid-hmacWithSHA1`: HMAC-SHA1 with NULL parameters.
 pub fn hmac_with_sha1<'a>() -> AlgorithmIdentifier<'a> {
     AlgorithmIdentifier {
-        algorithm: ObjectIdentifier::new("1.2.840.113549.2.7").expect("valid OID"),
+        algorithm: HMAC_WITH_SHA1,
         parameters: Some(tavrin::asn1::AnyRef::new(tavrin::Tag::Null, NULL).expect("empty content")),
     }
 }
