@@ -12,50 +12,19 @@
 //! from its decoded types must still verify with `openssl cms -verify`.
 //! Skipped, with a message, where openssl is not installed.
 
+mod common;
 #[allow(dead_code)]
 #[path = "../examples/pkix/mod.rs"]
 mod pkix;
 
-use std::path::{Path, PathBuf};
-use std::process::Command;
+use std::path::Path;
 
+use common::find;
+use common::openssl::{have_openssl, openssl_words, TempDir};
 use pkix::cms::{CertificateChoices, ContentInfo, SignedData};
 use pkix::{Kind, Object, Row};
 use tavrin::asn1::{AnyRef, SetOf};
 use tavrin::{Decode, Encode, ErrorKind};
-
-/// A fresh folder, removed when dropped.
-struct TempDir(PathBuf);
-
-impl TempDir {
-    fn new(name: &str) -> TempDir {
-        let dir = std::env::temp_dir().join(format!("tavrin-{name}-{}", std::process::id()));
-        let _ = std::fs::remove_dir_all(&dir);
-        std::fs::create_dir_all(&dir).unwrap();
-        TempDir(dir)
-    }
-}
-
-impl Drop for TempDir {
-    fn drop(&mut self) {
-        let _ = std::fs::remove_dir_all(&self.0);
-    }
-}
-
-fn have_openssl() -> bool {
-    let found = Command::new("openssl").arg("version").output().is_ok_and(|o| o.status.success());
-    if !found {
-        eprintln!("openssl is not installed: skipping the tests over files it writes");
-    }
-    found
-}
-
-/// Runs openssl in `dir` with the arguments split at blanks; panics with its
-/// output when it fails.
-fn openssl(dir: &Path, args: &str) {
-    let out = Command::new("openssl").args(args.split_whitespace()).current_dir(dir).output().unwrap();
-    assert!(out.status.success(), "openssl {args}:\n{}", String::from_utf8_lossy(&out.stderr));
-}
 
 const CONFIG: &str = r#"
 [req]
@@ -109,7 +78,7 @@ ess_cert_id_chain = no
 fn make_fixtures(dir: &Path) {
     std::fs::write(dir.join("openssl.cnf"), CONFIG).unwrap();
     std::fs::write(dir.join("msg.txt"), "hello\n").unwrap();
-    let run = |args: &str| openssl(dir, args);
+    let run = |args: &str| openssl_words(dir, args);
     let ec = "-newkey ec -pkeyopt ec_paramgen_curve:P-256";
     // Self-signed signers and recipients; certificates issued by the CA.
     for (name, key) in [("ca", ec), ("rsa", "-newkey rsa:2048"), ("ed", "-newkey ed25519")] {
@@ -373,7 +342,7 @@ fn signed_messages_rebuilt_from_their_types_still_verify() {
             "ts-token.der" => "-certfile tsa.pem -purpose any",
             _ => "",
         };
-        openssl(
+        openssl_words(
             &dir.0,
             &format!("cms -verify -binary -inform DER -in rebuilt.der {extra} -CAfile trusted.pem -out verified.txt"),
         );
@@ -419,7 +388,6 @@ fn faulty_bytes_inside_fail_at_their_offset() {
     }
     let dir = TempDir::new("pki-family-faults");
     make_fixtures(&dir.0);
-    let find = |haystack: &[u8], needle: &[u8]| haystack.windows(needle.len()).position(|w| w == needle).unwrap();
     let response = read(&dir.0, "ocsp-response.der");
     let reply = read(&dir.0, "ts-reply.der");
     let key = der_of(&dir.0, "pbkdf2.key");
@@ -484,9 +452,9 @@ fn objects_of_no_kind_are_skipped_with_their_first_tag() {
         return;
     }
     let dir = TempDir::new("pki-family-unknown");
-    openssl(&dir.0, "ecparam -name prime256v1 -genkey -noout -out ec.key");
-    openssl(&dir.0, "pkey -in ec.key -pubout -outform DER -out public.der");
-    openssl(&dir.0, "ecparam -name prime256v1 -outform DER -out params.der");
+    openssl_words(&dir.0, "ecparam -name prime256v1 -genkey -noout -out ec.key");
+    openssl_words(&dir.0, "pkey -in ec.key -pubout -outform DER -out public.der");
+    openssl_words(&dir.0, "ecparam -name prime256v1 -outform DER -out params.der");
     std::fs::write(dir.0.join("pair.der"), [0x30, 0x06, 0x02, 0x01, 0x05, 0x02, 0x01, 0x07]).unwrap();
     let (rows, skipped) =
         pkix::check_all(&pkix::read(&[dir.0.join("public.der"), dir.0.join("params.der"), dir.0.join("pair.der")]));

@@ -6,50 +6,21 @@
 //! in full and re-encode byte for byte; faulty bytes must fail at their offset.
 //! Skipped, with a message, where openssl is not installed.
 
+mod common;
 #[allow(dead_code)]
 #[path = "../examples/pkix/mod.rs"]
 mod pkix;
 
-use std::path::{Path, PathBuf};
+use std::path::Path;
 use std::process::Command;
 
+use common::find;
+use common::openssl::{have_openssl, openssl, TempDir};
 use pkix::types::{Certificate, CertificateList, CertificationRequest, CrlReason, GeneralName, OneAsymmetricKey, Version};
 use pkix::{Kind, Object, Row};
 use tavrin::asn1::{AnyRef, ObjectIdentifier, SetOf, SetOfAsRead};
 use tavrin::{pem, Decode, Encode, EncodePem, PemLabel};
 use tavrin_derive::Sequence;
-
-/// A fresh folder, removed when dropped.
-struct TempDir(PathBuf);
-
-impl TempDir {
-    fn new(name: &str) -> TempDir {
-        let dir = std::env::temp_dir().join(format!("tavrin-{name}-{}", std::process::id()));
-        let _ = std::fs::remove_dir_all(&dir);
-        std::fs::create_dir_all(&dir).unwrap();
-        TempDir(dir)
-    }
-}
-
-impl Drop for TempDir {
-    fn drop(&mut self) {
-        let _ = std::fs::remove_dir_all(&self.0);
-    }
-}
-
-fn have_openssl() -> bool {
-    let found = Command::new("openssl").arg("version").output().is_ok_and(|o| o.status.success());
-    if !found {
-        eprintln!("openssl is not installed: skipping the tests over files it writes");
-    }
-    found
-}
-
-/// Runs openssl in `dir`; panics with its output when it fails.
-fn openssl(dir: &Path, args: &[&str]) {
-    let out = Command::new("openssl").args(args).current_dir(dir).output().unwrap();
-    assert!(out.status.success(), "openssl {}:\n{}", args.join(" "), String::from_utf8_lossy(&out.stderr));
-}
 
 const CONFIG: &str = r#"
 [req]
@@ -473,11 +444,6 @@ fn the_crl_has_its_reasons_and_the_names_their_forms() {
             "dir 2 RDNs",
         ]
     );
-}
-
-/// Where `needle` first occurs in `haystack`.
-fn find(haystack: &[u8], needle: &[u8]) -> usize {
-    haystack.windows(needle.len()).position(|w| w == needle).expect("pattern present")
 }
 
 #[test]

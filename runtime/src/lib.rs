@@ -67,6 +67,18 @@ mod tests {
     };
     use crate::{Decode, Encode};
 
+    /// A xorshift generator with a fixed seed, for the tests over arbitrary
+    /// input: every run sees the same inputs.
+    pub(crate) fn pseudo_random() -> impl FnMut() -> u64 {
+        let mut state = 0x2545_F491_4F6C_DD1Du64;
+        move || {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            state
+        }
+    }
+
     /// Whatever decodes re-encodes to the same bytes (DER is canonical), and
     /// nothing panics on arbitrary input.
     fn check<'a, T: Decode<'a> + Encode>(der: &'a [u8]) {
@@ -77,13 +89,7 @@ mod tests {
 
     #[test]
     fn arbitrary_input_decodes_canonically_or_fails() {
-        let mut state = 0x2545_F491_4F6C_DD1Du64;
-        let mut next = move || {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            state
-        };
+        let mut next = pseudo_random();
         // Plausible headers over random content, so that values get decoded.
         let tags = [
             0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0C, 0x12, 0x13, 0x16, 0x17, 0x18, 0x1A, 0x1C, 0x1E, 0x30, 0x31, 0xA0, 0x80, 0x7F,
@@ -93,7 +99,7 @@ mod tests {
             let len = (next() % 12) as usize;
             let mut der = vec![tags[(next() % tags.len() as u64) as usize], len as u8];
             der.extend((0..len).map(|_| next() as u8));
-            if next() % 4 == 0 {
+            if next().is_multiple_of(4) {
                 der.truncate((next() % 14) as usize);
             }
             check::<bool>(&der);

@@ -636,13 +636,7 @@ mod tests {
             "TWFu\n", "TWFu", "TQ==\n", "TWE=\r\n", "text\n", "-----END ", "-----BEGIN ", "=", "\n", "\r", " ", ":", "é",
             "-----", "A",
         ];
-        let mut state = 0x2545_F491_4F6C_DD1Du64;
-        let mut next = move || {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            state
-        };
+        let mut next = crate::tests::pseudo_random();
         let (mut read, mut failed) = (0, 0);
         for _ in 0..20_000 {
             let mut text = String::new();

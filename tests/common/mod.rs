@@ -1,10 +1,13 @@
-//! Helpers shared by the integration tests: DER written as hex, and the
-//! round-trip and rejection checks every derive's tests make.
+//! Helpers shared by the integration tests: DER written as hex, the
+//! round-trip and rejection checks every derive's tests make, and running
+//! openssl.
 #![allow(dead_code)] // each test crate uses its own subset
 
 use std::fmt::Debug;
 
 use tavrin::{Decode, Encode, ErrorKind, Length, Tag};
+
+pub mod openssl;
 
 /// Bytes from hex pairs; blanks, newlines and `|` (element separators) are ignored.
 pub fn hex(text: &str) -> Vec<u8> {
@@ -15,6 +18,11 @@ pub fn hex(text: &str) -> Vec<u8> {
         .chunks(2)
         .map(|pair| u8::from_str_radix(std::str::from_utf8(pair).unwrap(), 16).unwrap())
         .collect()
+}
+
+/// Where `needle` first occurs in `haystack`.
+pub fn find(haystack: &[u8], needle: &[u8]) -> usize {
+    haystack.windows(needle.len()).position(|w| w == needle).expect("pattern present")
 }
 
 /// `der` decodes to `expected`, and both the decoded and the expected value

@@ -21,9 +21,11 @@
 //! rather than losing them.
 
 use crate::{
-    Choice, Decode, DecodeValue, EncodeValue, Error, ErrorKind, FixedTag, Header, Length, Reader, Result, Tag,
+    Choice, Class, Decode, DecodeValue, EncodeValue, Error, ErrorKind, FixedTag, Header, Length, Reader, Result, Tag,
     TagMode, TagNumber, Tagged, Writer,
 };
+
+use super::tagged::{decode_explicit_in, decode_implicit_in, encode_tagged_value, tag_is_constructed, tagged_value_len};
 
 /// A decoded context-specific field: its tag number, how it was tagged, and
 /// the inner value.
@@ -55,36 +57,17 @@ impl<'a, T: DecodeValue<'a> + FixedTag> DecodeImplicit<'a> for T {
     }
 }
 
-/// The context-specific tag of `number` at the reader's next element, if that
-/// is what comes next (see the module documentation).
-fn next_is<'a, R: Reader<'a>>(reader: &R, number: TagNumber) -> Result<Option<Tag>> {
-    if reader.is_finished() {
-        return Ok(None);
-    }
-    let tag = match reader.peek_short_tag() {
-        Some(tag) => tag,
-        None => reader.peek_tag()?,
-    };
-    Ok(match tag {
-        tag @ Tag::ContextSpecific { number: found, .. } if found == number => Some(tag),
-        _ => None,
-    })
-}
-
 impl<T> ContextSpecific<T> {
     /// Decodes an EXPLICIT `[number]` field, or returns `None` if it is absent.
     pub fn decode_explicit<'a, R: Reader<'a>>(reader: &mut R, number: TagNumber) -> Result<Option<Self>>
     where
         T: Decode<'a>,
     {
-        match next_is(reader, number)? {
-            Some(Tag::ContextSpecific { constructed: true, .. }) => Self::decode(reader).map(Some),
-            Some(actual) => {
-                let expected = Tag::ContextSpecific { constructed: true, number };
-                Err(expected.unexpected_error(actual).or_position(reader.position()))
-            }
-            None => Ok(None),
-        }
+        decode_explicit_in(reader, Class::ContextSpecific, number, |value| ContextSpecific {
+            tag_number: number,
+            tag_mode: TagMode::Explicit,
+            value,
+        })
     }
 
     /// Decodes an IMPLICIT `[number]` field, or returns `None` if it is absent.
@@ -94,17 +77,11 @@ impl<T> ContextSpecific<T> {
     where
         T: DecodeImplicit<'a>,
     {
-        let Some(actual) = next_is(reader, number)? else {
-            return Ok(None);
-        };
-        let position = reader.position();
-        if !T::accepts_constructed(actual.is_constructed()) {
-            let expected = Tag::ContextSpecific { constructed: !actual.is_constructed(), number };
-            return Err(expected.unexpected_error(actual).or_position(position));
-        }
-        let header = Header::decode(reader)?;
-        let value = T::decode_value(reader, header).map_err(|e| e.or_position(position))?;
-        Ok(Some(ContextSpecific { tag_number: number, tag_mode: TagMode::Implicit, value }))
+        decode_implicit_in(reader, Class::ContextSpecific, number, |value| ContextSpecific {
+            tag_number: number,
+            tag_mode: TagMode::Implicit,
+            value,
+        })
     }
 
     /// Decodes an EXPLICIT context-specific field of any number (same as
@@ -172,17 +149,11 @@ pub struct ContextSpecificRef<'r, T: ?Sized> {
 
 impl<T: EncodeValue + Tagged + ?Sized> EncodeValue for ContextSpecificRef<'_, T> {
     fn value_len(&self) -> Result<Length> {
-        match self.tag_mode {
-            TagMode::Explicit => crate::Encode::encoded_len(self.value),
-            TagMode::Implicit => self.value.value_len(),
-        }
+        tagged_value_len(self.tag_mode, self.value)
     }
 
     fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
-        match self.tag_mode {
-            TagMode::Explicit => crate::Encode::encode(self.value, writer),
-            TagMode::Implicit => self.value.encode_value(writer),
-        }
+        encode_tagged_value(self.tag_mode, self.value, writer)
     }
 }
 
@@ -190,11 +161,7 @@ impl<T: EncodeValue + Tagged + ?Sized> EncodeValue for ContextSpecificRef<'_, T>
 /// inner value's tag is.
 impl<T: Tagged + ?Sized> Tagged for ContextSpecificRef<'_, T> {
     fn tag(&self) -> Tag {
-        let constructed = match self.tag_mode {
-            TagMode::Explicit => true,
-            TagMode::Implicit => self.value.tag().is_constructed(),
-        };
-        Tag::ContextSpecific { constructed, number: self.tag_number }
+        Tag::ContextSpecific { constructed: tag_is_constructed(self.tag_mode, self.value), number: self.tag_number }
     }
 }
 

@@ -62,14 +62,15 @@ pub(crate) fn next_is<'a, R: Reader<'a>>(reader: &R, class: Class, number: TagNu
     Ok(if found { Some(tag) } else { None })
 }
 
-/// An EXPLICIT `[class number]` element's inner value, or `None` when it is
-/// absent. The right tag with the primitive bit is an error.
+/// An EXPLICIT `[class number]` element's inner value, given to `wrap`, or
+/// `None` when it is absent. The right tag with the primitive bit is an error.
 #[inline]
-pub(crate) fn decode_explicit_in<'a, R: Reader<'a>, T: Decode<'a>>(
+pub(crate) fn decode_explicit_in<'a, R: Reader<'a>, T: Decode<'a>, V>(
     reader: &mut R,
     class: Class,
     number: TagNumber,
-) -> Result<Option<T>> {
+    wrap: impl FnOnce(T) -> V,
+) -> Result<Option<V>> {
     let Some(actual) = next_is(reader, class, number)? else {
         return Ok(None);
     };
@@ -78,17 +79,19 @@ pub(crate) fn decode_explicit_in<'a, R: Reader<'a>, T: Decode<'a>>(
         return Err(class.tag(true, number).unexpected_error(actual).or_position(position));
     }
     let header = Header::decode(reader)?;
-    reader.read_nested(header.length, |reader| reader.decode()).map(Some)
+    let value = reader.read_nested(header.length, |reader| reader.decode())?;
+    Ok(Some(wrap(value)))
 }
 
-/// An IMPLICIT `[class number]` element's content decoded as `T`'s, or `None`
-/// when it is absent. The tag's constructed bit must be `T`'s.
+/// An IMPLICIT `[class number]` element's content decoded as `T`'s, given to
+/// `wrap`, or `None` when it is absent. The tag's constructed bit must be `T`'s.
 #[inline]
-pub(crate) fn decode_implicit_in<'a, R: Reader<'a>, T: DecodeImplicit<'a>>(
+pub(crate) fn decode_implicit_in<'a, R: Reader<'a>, T: DecodeImplicit<'a>, V>(
     reader: &mut R,
     class: Class,
     number: TagNumber,
-) -> Result<Option<T>> {
+    wrap: impl FnOnce(T) -> V,
+) -> Result<Option<V>> {
     let Some(actual) = next_is(reader, class, number)? else {
         return Ok(None);
     };
@@ -97,7 +100,8 @@ pub(crate) fn decode_implicit_in<'a, R: Reader<'a>, T: DecodeImplicit<'a>>(
         return Err(class.tag(!actual.is_constructed(), number).unexpected_error(actual).or_position(position));
     }
     let header = Header::decode(reader)?;
-    T::decode_value(reader, header).map(Some).map_err(|e| e.or_position(position))
+    let value = T::decode_value(reader, header).map_err(|e| e.or_position(position))?;
+    Ok(Some(wrap(value)))
 }
 
 /// A decoded field under a tag of any class: the tag's class and number, how
@@ -121,8 +125,12 @@ impl<T> TaggedValue<T> {
     where
         T: Decode<'a>,
     {
-        let value = decode_explicit_in(reader, class, number)?;
-        Ok(value.map(|value| TaggedValue { class, tag_number: number, tag_mode: TagMode::Explicit, value }))
+        decode_explicit_in(reader, class, number, |value| TaggedValue {
+            class,
+            tag_number: number,
+            tag_mode: TagMode::Explicit,
+            value,
+        })
     }
 
     /// Decodes an IMPLICIT `[class number]` field, or returns `None` if it is absent.
@@ -131,8 +139,12 @@ impl<T> TaggedValue<T> {
     where
         T: DecodeImplicit<'a>,
     {
-        let value = decode_implicit_in(reader, class, number)?;
-        Ok(value.map(|value| TaggedValue { class, tag_number: number, tag_mode: TagMode::Implicit, value }))
+        decode_implicit_in(reader, class, number, |value| TaggedValue {
+            class,
+            tag_number: number,
+            tag_mode: TagMode::Implicit,
+            value,
+        })
     }
 
     /// A borrowed view for encoding.
@@ -171,19 +183,47 @@ pub struct TaggedValueRef<'r, T: ?Sized> {
     pub value: &'r T,
 }
 
+/// The content length of a tagged element over `value`: `value`'s whole
+/// element under an EXPLICIT tag, its content under an IMPLICIT one.
+#[inline]
+pub(super) fn tagged_value_len<T: EncodeValue + Tagged + ?Sized>(tag_mode: TagMode, value: &T) -> Result<Length> {
+    match tag_mode {
+        TagMode::Explicit => crate::Encode::encoded_len(value),
+        TagMode::Implicit => value.value_len(),
+    }
+}
+
+/// Writes the content of a tagged element over `value`, as
+/// [`tagged_value_len`] counts it.
+#[inline]
+pub(super) fn encode_tagged_value<T: EncodeValue + Tagged + ?Sized>(
+    tag_mode: TagMode,
+    value: &T,
+    writer: &mut impl Writer,
+) -> Result<()> {
+    match tag_mode {
+        TagMode::Explicit => crate::Encode::encode(value, writer),
+        TagMode::Implicit => value.encode_value(writer),
+    }
+}
+
+/// Whether the tag over `value` is constructed: EXPLICIT tags are; IMPLICIT
+/// ones when the inner value's tag is.
+#[inline]
+pub(super) fn tag_is_constructed<T: Tagged + ?Sized>(tag_mode: TagMode, value: &T) -> bool {
+    match tag_mode {
+        TagMode::Explicit => true,
+        TagMode::Implicit => value.tag().is_constructed(),
+    }
+}
+
 impl<T: EncodeValue + Tagged + ?Sized> EncodeValue for TaggedValueRef<'_, T> {
     fn value_len(&self) -> Result<Length> {
-        match self.tag_mode {
-            TagMode::Explicit => crate::Encode::encoded_len(self.value),
-            TagMode::Implicit => self.value.value_len(),
-        }
+        tagged_value_len(self.tag_mode, self.value)
     }
 
     fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
-        match self.tag_mode {
-            TagMode::Explicit => crate::Encode::encode(self.value, writer),
-            TagMode::Implicit => self.value.encode_value(writer),
-        }
+        encode_tagged_value(self.tag_mode, self.value, writer)
     }
 }
 
@@ -191,11 +231,7 @@ impl<T: EncodeValue + Tagged + ?Sized> EncodeValue for TaggedValueRef<'_, T> {
 /// inner value's tag is.
 impl<T: Tagged + ?Sized> Tagged for TaggedValueRef<'_, T> {
     fn tag(&self) -> Tag {
-        let constructed = match self.tag_mode {
-            TagMode::Explicit => true,
-            TagMode::Implicit => self.value.tag().is_constructed(),
-        };
-        self.class.tag(constructed, self.tag_number)
+        self.class.tag(tag_is_constructed(self.tag_mode, self.value), self.tag_number)
     }
 }
 
