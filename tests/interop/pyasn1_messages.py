@@ -309,8 +309,8 @@ def text(value):
 
 
 def read(kind, der):
-    spec = {'ldap': LDAPMessage(), 'snmp1': Message1(), 'snmp2c': rfc1901.Message()}[kind]
-    value, rest = decoder.decode(der, asn1Spec=spec)
+    schema = {'ldap': LDAPMessage(), 'snmp1': Message1(), 'snmp2c': rfc1901.Message()}[kind]
+    value, rest = decoder.decode(der, asn1Spec=schema)
     assert not rest, 'bytes after the message'
     assert encoder.encode(value) == der, 'pyasn1 encodes it otherwise'
     if kind == 'snmp2c':
