@@ -11,19 +11,20 @@ struct TypeInfo {
     const char* tag;        // under the runtime's `Tag`
     const char* type_path;  // under the runtime's `asn1` module
     bool try_from;          // built with `try_from` rather than `new`
+    std::uint32_t number;   // its universal tag number
 };
 
 // In the order in which `from_str` tries the keywords.
 constexpr TypeInfo kTypes[] = {
-    {Asn1Type::BitString, "BIT STRING", "@Tag::BitString", "@asn1::BitStringRef", true},
-    {Asn1Type::Ia5String, "IA5String", "@Tag::Ia5String", "@asn1::Ia5StringRef", false},
-    {Asn1Type::GeneralizedTime, "GeneralizedTime", "@Tag::GeneralizedTime", "@asn1::GeneralizedTime", true},
-    {Asn1Type::OctetString, "OCTET STRING", "@Tag::OctetString", "@asn1::OctetStringRef", false},
-    {Asn1Type::PrintableString, "PrintableString", "@Tag::PrintableString", "@asn1::PrintableStringRef", false},
-    {Asn1Type::TeletexString, "TeletexString", "@Tag::TeletexString", "@asn1::TeletexStringRef", false},
-    {Asn1Type::VideotexString, "VideotexString", "@Tag::VideotexString", "@asn1::VideotexStringRef", false},
-    {Asn1Type::UtcTime, "UTCTime", "@Tag::UtcTime", "@asn1::UtcTime", true},
-    {Asn1Type::Utf8String, "UTF8String", "@Tag::Utf8String", "@asn1::Utf8StringRef", false},
+    {Asn1Type::BitString, "BIT STRING", "@Tag::BitString", "@asn1::BitStringRef", true, 3},
+    {Asn1Type::Ia5String, "IA5String", "@Tag::Ia5String", "@asn1::Ia5StringRef", false, 22},
+    {Asn1Type::GeneralizedTime, "GeneralizedTime", "@Tag::GeneralizedTime", "@asn1::GeneralizedTime", true, 24},
+    {Asn1Type::OctetString, "OCTET STRING", "@Tag::OctetString", "@asn1::OctetStringRef", false, 4},
+    {Asn1Type::PrintableString, "PrintableString", "@Tag::PrintableString", "@asn1::PrintableStringRef", false, 19},
+    {Asn1Type::TeletexString, "TeletexString", "@Tag::TeletexString", "@asn1::TeletexStringRef", false, 20},
+    {Asn1Type::VideotexString, "VideotexString", "@Tag::VideotexString", "@asn1::VideotexStringRef", false, 21},
+    {Asn1Type::UtcTime, "UTCTime", "@Tag::UtcTime", "@asn1::UtcTime", true, 23},
+    {Asn1Type::Utf8String, "UTF8String", "@Tag::Utf8String", "@asn1::Utf8StringRef", false, 12},
 };
 
 const TypeInfo& info(Asn1Type type) {
@@ -41,6 +42,8 @@ Parsed<Asn1Type> asn1_type_from_str(std::string_view text) {
 }
 
 std::string_view keyword(Asn1Type type) { return info(type).keyword; }
+
+std::uint32_t universal_number(Asn1Type type) { return info(type).number; }
 
 // Each type's tokens are quoted once per thread (where their texts live).
 constexpr std::size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];

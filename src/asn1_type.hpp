@@ -2,6 +2,7 @@
 // runtime code that stands for each.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,8 @@ enum class Asn1Type {
 Parsed<Asn1Type> asn1_type_from_str(std::string_view text);
 
 std::string_view keyword(Asn1Type type);
+// Its universal tag number (12 for UTF8String).
+std::uint32_t universal_number(Asn1Type type);
 
 // `::tavrin::Tag::Utf8String`, made once per thread.
 const TokenStream& asn1_type_tag(Asn1Type type);

@@ -566,14 +566,15 @@ Token written_ident(std::string_view name) {
 void default_or_present_tail(TokenStream& out, std::size_t start, std::string_view binding, std::string_view field,
                              const TokenStream& default_fn, PresentDefault rule) {
     if (rule == PresentDefault::Reject) {
-        // The runtime checks what was read, and takes the value out of a
-        // context-specific element.
+        // The runtime checks what was read, takes the value out of a
+        // context-specific element, and gives the default when it is absent.
         if (field.empty()) {
             wrap_tail(out, start, "present", "@reject_default($present, reader, || $default())?"_tpl, {{"default", default_fn}});
         } else {
             wrap_tail(out, start, "present", "@reject_default_tagged($present, reader, || $default())?"_tpl,
                       {{"default", default_fn}});
         }
+        return;
     }
     Token value_tokens[3] = {written_ident(binding), make_punct('.'), written_ident(field)};
     if (!field.empty() && rule == PresentDefault::Take) {

@@ -124,6 +124,9 @@ TokenStream DeriveChoice::to_tokens() const {
                                Hole::lazy("tag_arms", tag_arms)};
     Token type_name = path_literal(ident);
     holes.push_back({"type_name", type_name});
+    // Without alternatives, none is ever chosen.
+    TokenStream name_param = empty ? quote("_"_tpl) : quote("variant_name"_tpl);
+    holes.push_back({"name_param", name_param});
     TokenStream out;
     out.reserve(variants.size() * 306 + 640);
     // With a tag of its own the enum is a fixed-tag type: the runtime gives
@@ -137,20 +140,18 @@ TokenStream DeriveChoice::to_tokens() const {
                    holes);
     }
     std::size_t decode = out.size();
-    // An error on its way out is told the alternative it arose in.
+    // An error on its way out is told the alternative it arose in, by the
+    // runtime, which keeps its name in the closure's argument.
     if (own_tag) {
         quote_into(out,
                    "#[automatically_derived]"
                    "impl$lifetime_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
                    "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header) -> @Result<Self> {"
                    "        use @rt_unrooted::Reader as _;"
-                   "        let mut variant_name = \"\";"
-                   "        let mut result = reader.read_nested(header.length, |reader| match reader.peek_tag()? {"
+                   "        @decode_choice($type_name, |$name_param| reader.read_nested(header.length, |reader| match reader.peek_tag()? {"
                    "            $decode_arms"
                    "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
-                   "        });"
-                   "        if let Err(e) = &mut result { e.in_variant($type_name, variant_name); }"
-                   "        result"
+                   "        }))"
                    "    }"
                    "}"_tpl,
                    holes);
@@ -160,13 +161,10 @@ TokenStream DeriveChoice::to_tokens() const {
                    "impl$lifetime_generics @Decode<$lifetime> for $ident$type_generics $where_clause {"
                    "    fn decode<R: @Reader<$lifetime>>(reader: &mut R) -> @Result<Self> {"
                    "        use @rt_unrooted::Reader as _;"
-                   "        let mut variant_name = \"\";"
-                   "        let mut result = (|| -> @Result<Self> { match reader.peek_tag()? {"
+                   "        @decode_choice($type_name, |$name_param| match reader.peek_tag()? {"
                    "            $decode_arms"
                    "            actual => Err(@rt_unrooted::ErrorKind::TagUnexpected { expected: None, actual }.into()),"
-                   "        } })();"
-                   "        if let Err(e) = &mut result { e.in_variant($type_name, variant_name); }"
-                   "        result"
+                   "        })"
                    "    }"
                    "}"_tpl,
                    holes);
@@ -187,7 +185,7 @@ TokenStream DeriveChoice::to_tokens() const {
     NameSet taken;
     taken.names.reserve(user.names.size() + 10);
     taken.insert(user.begin(), user.end());
-    taken.insert({"reader", "R", "actual", "cs", "value", "field", "variant_name", "result", "e"});
+    taken.insert({"reader", "R", "actual", "cs", "value", "field", "variant_name"});
     if (own_tag) taken.insert("header");
     if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
     if (own_tag && header_called) rename_written(out, "header", fresh_name("header", taken), decode);

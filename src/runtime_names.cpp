@@ -11,6 +11,8 @@ static constexpr std::string_view kItems[] = {
     "DecodeTags", "DecodeTagsOf", "DecodeTagsFallback", "TagSet", "TagClash",
     // the check of a decoded DEFAULT component
     "reject_default", "reject_default_tagged",
+    // the decoders that tell an error the component it arose in
+    "decode_fields", "decode_choice",
     // types
     "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode", "Class",
     // the check of a field written `Option<..>` that lacks `optional`

@@ -35,7 +35,7 @@ namespace {
 
 // Names that the implementations bind themselves.
 const char* const kWrittenNames[] = {"reader", "header", "writer", "R", "value", "cs", "field", "default_value",
-                                     "acc", "len", "field_name", "result", "e"};
+                                     "acc", "len", "field_name"};
 constexpr std::size_t kWrittenCount = sizeof kWrittenNames / sizeof kWrittenNames[0];
 
 }  // namespace
@@ -108,14 +108,14 @@ TokenStream DeriveSequence::to_tokens() const {
     std::vector<std::pair<std::size_t, std::size_t>> encoders;
     encoders.reserve(fields.size());
     // Which field is being read, for the path of an error: the first one
-    // is where the local starts, each later one is assigned before its
+    // is where the runtime starts, each later one is assigned before its
     // statement, and none after the last (bytes after it are the type's).
     auto field_decoders = [&](TokenStream& out) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) quote_into(out, "field_name = $name;"_tpl, {{"name", path_literal(fields[i].ident)}});
+            if (i > 0) quote_into(out, "*field_name = $name;"_tpl, {{"name", path_literal(fields[i].ident)}});
             fields[i].decode_into(out, locals[i]);
         }
-        if (!fields.empty()) quote_into(out, "field_name = \"\";"_tpl);
+        if (!fields.empty()) quote_into(out, "*field_name = \"\";"_tpl);
     };
     auto lengths = [&](TokenStream& out) {
         encoders.clear();
@@ -201,36 +201,30 @@ TokenStream DeriveSequence::to_tokens() const {
         }
     };
     holes.push_back(Hole::lazy("checks", checks));
-    // The content: the SEQUENCE's, or for an EXPLICIT tag of the type's own
-    // the whole SEQUENCE element inside it.
-    auto read = [&](TokenStream& out) {
-        quote_into(out,
-            explicit_own_tag
-                ? "@asn1::read_explicit(reader, header, @Tag::Sequence, |reader| { $field_decoders Ok(Self { $field_names }) })"_tpl
-                : "reader.read_nested(header.length, |reader| { $field_decoders Ok(Self { $field_names }) })"_tpl,
-            holes);
-    };
-    holes.push_back(Hole::lazy("read", read));
-    // An error on its way out is told the field it arose in; a struct
-    // without fields has no field to tell.
+    // The content, read by the runtime, which tells an error on its way out
+    // the field it arose in (a struct without fields has none to tell): the
+    // SEQUENCE's, or for an EXPLICIT tag of the type's own the whole
+    // SEQUENCE element inside it.
+    TokenStream name_param = fields.empty() ? quote("_"_tpl) : quote("field_name"_tpl);
+    holes.push_back({"name_param", name_param});
     quote_into(decode,
-        fields.empty()
+        explicit_own_tag
             ? "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
               "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
               "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
-              "        let mut result = $read;"
-              "        if let Err(e) = &mut result { e.in_field($type_name, \"\"); }"
-              "        result"
+              "        $checks"
+              "        @decode_fields($type_name, $first_name, |$name_param| @asn1::read_explicit(reader, header, @Tag::Sequence, |reader| {"
+              "            $field_decoders Ok(Self { $field_names })"
+              "        }))"
               "    }"
               "}"_tpl
             : "#[automatically_derived] impl$impl_generics @DecodeValue<$lifetime> for $ident$type_generics $where_clause {"
               "    fn decode_value<R: @Reader<$lifetime>>(reader: &mut R, header: @Header,) -> @Result<Self> {"
               "        use @rt::{Decode as _, DecodeValue as _, Reader as _};"
               "        $checks"
-              "        let mut field_name = $first_name;"
-              "        let mut result = $read;"
-              "        if let Err(e) = &mut result { e.in_field($type_name, field_name); }"
-              "        result"
+              "        reader.read_fields(header.length, $type_name, $first_name, |reader, $name_param| {"
+              "            $field_decoders Ok(Self { $field_names })"
+              "        })"
               "    }"
               "}"_tpl,
         holes);

@@ -97,6 +97,8 @@ Token index_literal(std::size_t i) {
 }
 
 // A constant `TagSet` expression of the component's tags, appended to `out`.
+// A tag that the attributes fix, of a number below 32, is written as its
+// bit in the set, which costs the compiler least.
 void set_of_into(TokenStream& out, const Component& c, bool choice) {
     if (!c.tag) {
         if (choice) {
@@ -107,20 +109,26 @@ void set_of_into(TokenStream& out, const Component& c, bool choice) {
         return;
     }
     if (c.tag->kind == Tag::Kind::Universal) {
-        quote_into(out, "@TagSet::of($tag)"_tpl, {{"tag", asn1_type_tag(c.tag->universal)}});
+        quote_into(out, "@TagSet::bit($bit)"_tpl, {{"bit", index_literal(universal_number(c.tag->universal))}});
         return;
     }
-    if (c.tag->kind != Tag::Kind::ContextSpecific) {
-        Tag primitive = *c.tag;
-        primitive.constructed = false;
-        quote_into(out, "@TagSet::of($tag)"_tpl, {{"tag", primitive.to_tokens()}});
+    std::uint32_t n = c.tag->number.value();
+    if (n < 32) {
+        std::uint32_t klass = 0;
+        switch (c.tag->kind) {
+            case Tag::Kind::Application: klass = 1; break;
+            case Tag::Kind::ContextSpecific: klass = 2; break;
+            case Tag::Kind::Private: klass = 3; break;
+            case Tag::Kind::Universal: break;
+        }
+        quote_into(out, "@TagSet::bit($bit)"_tpl, {{"bit", index_literal(32 * klass + n)}});
         return;
     }
-    // The constructed bit does not count. Its last segment is the one
-    // of the tag number's own tokens.
-    const TokenStream& number = c.tag->number.to_tokens();
-    quote_into(out, "@TagSet::of(@Tag::ContextSpecific { constructed: false, number: @TagNumber::$number })"_tpl,
-               {{"number", number.back()}});
+    // A large number (of an application or private tag; context-specific
+    // ones stop at 30) as the tag itself.
+    Tag primitive = *c.tag;
+    primitive.constructed = false;
+    quote_into(out, "@TagSet::of($tag)"_tpl, {{"tag", primitive.to_tokens()}});
 }
 
 // Compares `first` with `second`: an error now when both tags are known;
@@ -324,13 +332,10 @@ void TagClashCheck::into(TokenStream& out) const {
         for (const Check& c : checks) {
             const Component& second = components[c.second];
             std::size_t start = out.size();
-            quote_into(out, choice ? "@TagClash::choice(&clash, $from, $at);"_tpl
-                                   : "@TagClash::sequence(&clash, $from, $at);"_tpl,
+            quote_into(out, choice ? "clash.choice($from, $at);"_tpl : "clash.sequence($from, $at);"_tpl,
                        {{"from", index_literal(index[c.from])}, {"at", index_literal(index[c.second])}});
-            // The call's path and parentheses carry the later component's
-            // span: the compiler reports the failed evaluation there. Its
-            // arguments keep the call site, where the local they name is
-            // bound.
+            // The call and its parentheses carry the later component's span:
+            // the compiler reports the failed evaluation there.
             std::size_t open = start;
             while (!out[open].is_open(Delim::Paren)) out[open++].span = second.ident.span;
             out[open].span = second.ident.span;

@@ -1,24 +1,29 @@
 //! The check of a decoded DEFAULT component of a SEQUENCE: DER leaves a
 //! component that holds its default value out, so one that is there must
 //! differ from it. Generated decoders call these on what they read, in one
-//! call where a closure would cost the compiler more.
+//! call that also gives the default of an absent component, where
+//! closures and method calls of their own would cost the compiler more.
 
 use crate::asn1::{ContextSpecific, TaggedValue};
 use crate::{Encode, Error, Reader, Result, Tagged};
 
-/// `present`, unless it holds the value of `default` (a closure, so that a
-/// default function whose value outlives the field's lifetime coerces to
-/// the field's type): then the error
+/// The value of a DEFAULT component: `present`, unless it holds the value
+/// of `default` (then the error
 /// [`ErrorKind::DefaultEncoded`](crate::ErrorKind::DefaultEncoded) of the
-/// element that `reader` has just read.
-pub fn reject_default<'a, R, T>(present: Option<T>, reader: &R, default: impl FnOnce() -> T) -> Result<Option<T>>
+/// element that `reader` has just read), or that value when the component
+/// is absent. `default` is a closure, so that a default function whose value
+/// outlives the field's lifetime coerces to the field's type.
+pub fn reject_default<'a, R, T>(present: Option<T>, reader: &R, default: impl FnOnce() -> T) -> Result<T>
 where
     R: Reader<'a>,
     T: Encode + Tagged + PartialEq,
 {
     match present {
-        Some(value) if value == default() => Err(Error::default_encoded(reader, &value)),
-        present => Ok(present),
+        Some(value) => match value == default() {
+            true => Err(Error::default_encoded(reader, &value)),
+            false => Ok(value),
+        },
+        None => Ok(default()),
     }
 }
 
@@ -29,15 +34,18 @@ pub fn reject_default_tagged<'a, R, E>(
     present: Option<E>,
     reader: &R,
     default: impl FnOnce() -> E::Value,
-) -> Result<Option<E::Value>>
+) -> Result<E::Value>
 where
     R: Reader<'a>,
     E: TaggedElement,
     E::Value: PartialEq,
 {
     match present {
-        Some(element) if *element.value() == default() => Err(Error::default_encoded(reader, &element)),
-        present => Ok(present.map(TaggedElement::into_value)),
+        Some(element) => match *element.value() == default() {
+            true => Err(Error::default_encoded(reader, &element)),
+            false => Ok(element.into_value()),
+        },
+        None => Ok(default()),
     }
 }
 
@@ -89,13 +97,14 @@ mod tests {
         let der = [0x02, 0x01, 0x07, 0xA1, 0x03, 0x01, 0x01, 0xFF];
         let mut reader = SliceReader::new(&der).unwrap();
         let integer = Option::<u8>::decode(&mut reader).unwrap();
-        assert_eq!(reject_default(integer, &reader, || 5u8), Ok(Some(7)));
+        assert_eq!(reject_default(integer, &reader, || 5u8), Ok(7));
         let e = reject_default(integer, &reader, || 7u8).unwrap_err();
         assert_eq!((e.kind(), e.position()), (ErrorKind::DefaultEncoded { tag: Tag::Integer }, Some(Length::ZERO)));
-        assert_eq!(reject_default(None::<u8>, &reader, || 7u8), Ok(None));
+        assert_eq!(reject_default(None::<u8>, &reader, || 7u8), Ok(7));
 
         let tagged = ContextSpecific::<bool>::decode_explicit(&mut reader, TagNumber::N1).unwrap();
-        assert_eq!(reject_default_tagged(tagged, &reader, || false), Ok(Some(true)));
+        assert_eq!(reject_default_tagged(tagged, &reader, || false), Ok(true));
+        assert_eq!(reject_default_tagged(None::<ContextSpecific<bool>>, &reader, || true), Ok(true));
         let e = reject_default_tagged(tagged, &reader, || true).unwrap_err();
         let tag = Tag::ContextSpecific { constructed: true, number: TagNumber::N1 };
         assert_eq!((e.kind(), e.position()), (ErrorKind::DefaultEncoded { tag }, Some(Length::new(3))));

@@ -69,6 +69,15 @@ impl Error {
         self.record(segment, ty);
     }
 
+    /// `result`, its error told the field `field` of `ty`
+    /// ([`Error::in_field`]).
+    pub(crate) fn in_field_result<T>(mut result: Result<T>, ty: &'static str, field: &'static str) -> Result<T> {
+        if let Err(e) = &mut result {
+            e.in_field(ty, field);
+        }
+        result
+    }
+
     /// Records that this error arose in the alternative `variant` of the
     /// CHOICE type named `ty` (no variant: before one was chosen, e.g. at a
     /// tag that none has). Called by generated code.
@@ -131,6 +140,36 @@ impl Error {
         }
         result
     }
+}
+
+/// Runs the decoder of a derived SEQUENCE named `ty` whose content is not
+/// read through [`Reader::read_fields`] (one inside an EXPLICIT tag of the
+/// type's own): `f` keeps the name of the field it is reading in its
+/// argument (at first `first`), which an error on its way out is told.
+#[doc(hidden)]
+pub fn decode_fields<T>(
+    ty: &'static str,
+    first: &'static str,
+    f: impl FnOnce(&mut &'static str) -> Result<T>,
+) -> Result<T> {
+    let mut field = first;
+    let result = f(&mut field);
+    Error::in_field_result(result, ty, field)
+}
+
+/// Runs the decoder of a derived CHOICE named `ty`: `f` keeps the name of
+/// the alternative it has chosen in its argument (empty before it has
+/// chosen one), which an error on its way out is told. Called by generated
+/// code, in one call where locals, a closure called in place and a match
+/// on the result would cost the compiler more.
+#[doc(hidden)]
+pub fn decode_choice<T>(ty: &'static str, f: impl FnOnce(&mut &'static str) -> Result<T>) -> Result<T> {
+    let mut variant = "";
+    let mut result = f(&mut variant);
+    if let Err(e) = &mut result {
+        e.in_variant(ty, variant);
+    }
+    result
 }
 
 /// Equal errors have the same kind, position and path.
@@ -591,6 +630,56 @@ mod tests {
         let mut e = Error::new(one);
         e.in_field("Point", "");
         assert_eq!(e.to_string(), "1 trailing byte in Point");
+    }
+
+    /// The decoders' entry points name the component that was being read
+    /// when the error arose: the first field before any is read (a length
+    /// past the container), none after the last (trailing bytes), none before
+    /// an alternative is chosen.
+    #[test]
+    fn entry_points_name_the_component_being_read() {
+        use crate::SliceReader;
+        let _table = table_use();
+        // (content, length given, fields read, path, offset)
+        let cases: [(&[u8], u32, usize, &str, u32); 4] = [
+            (&[0x01, 0x01, 0xFF], 4, 0, "Point.x", 0),
+            (&[0x01, 0x01, 0x02], 3, 1, "Point.x", 2),
+            (&[0x01, 0x01, 0xFF, 0x01, 0x01, 0x07], 6, 2, "Point.y", 5),
+            (&[0x01, 0x01, 0xFF, 0x05, 0x00], 5, 1, "Point", 3),
+        ];
+        for (content, len, fields, path, offset) in cases {
+            let mut reader = SliceReader::new(content).unwrap();
+            let e = reader
+                .read_fields(Length::new(len), "Point", "x", |reader, field_name| {
+                    let x: bool = reader.decode()?;
+                    *field_name = "y";
+                    let y: Option<bool> = if fields > 1 { Some(reader.decode()?) } else { None };
+                    *field_name = "";
+                    Ok((x, y))
+                })
+                .unwrap_err();
+            assert_eq!(e.path().unwrap().to_string(), path, "{content:02x?}");
+            assert_eq!(e.position(), Some(Length::new(offset)), "{content:02x?}");
+        }
+        for (read, path) in [(false, "Point.x"), (true, "Point.y")] {
+            let e = decode_fields("Point", "x", |field_name| {
+                if read {
+                    *field_name = "y";
+                }
+                Err::<(), _>(Error::new(ErrorKind::BooleanInvalid))
+            })
+            .unwrap_err();
+            assert_eq!(e.path().unwrap().to_string(), path);
+        }
+        for (chosen, path) in [("", "Shape"), ("Circle", "Shape::Circle")] {
+            let e = decode_choice("Shape", |variant_name| {
+                *variant_name = chosen;
+                Err::<(), _>(Error::new(ErrorKind::BooleanInvalid))
+            })
+            .unwrap_err();
+            assert_eq!(e.path().unwrap().to_string(), path);
+        }
+        assert_eq!(decode_choice("Shape", |_| Ok(7)), Ok(7));
     }
 
     /// Tests that look at paths made by others hold this, so that the one

@@ -46,7 +46,7 @@ mod traits;
 mod writer;
 
 pub use default_value::{reject_default, reject_default_tagged};
-pub use error::{Error, ErrorKind, ErrorPath, PathSegment, Result};
+pub use error::{decode_choice, decode_fields, Error, ErrorKind, ErrorPath, PathSegment, Result};
 #[doc(hidden)]
 pub use error::{NeedsOptional, RequiredField, RequiredFieldFallback};
 pub use length::Length;

@@ -168,6 +168,21 @@ pub trait Reader<'a>: Sized {
     where
         F: FnOnce(&mut Self) -> Result<T>;
 
+    /// [`Reader::read_nested`] for the fields of a derived SEQUENCE named
+    /// `ty`: `f` keeps the name of the field it is reading in its second
+    /// argument (at first `first`), which an error on its way out is told.
+    /// Called by generated code, in one call where locals and a match on the
+    /// result would cost the compiler more.
+    #[doc(hidden)]
+    fn read_fields<T, F>(&mut self, len: Length, ty: &'static str, first: &'static str, f: F) -> Result<T>
+    where
+        F: FnOnce(&mut Self, &mut &'static str) -> Result<T>,
+    {
+        let mut field = first;
+        let result = self.read_nested(len, |reader| f(reader, &mut field));
+        Error::in_field_result(result, ty, field)
+    }
+
     /// Decodes one value of type `T`; errors that have no position get the
     /// offset where the value starts.
     #[inline(always)]

@@ -36,10 +36,10 @@ impl<'a, const N: usize> TagClash<'a, N> {
     /// fields `from..at` (the OPTIONAL and DEFAULT ones before it in its
     /// run), naming the first such field.
     #[track_caller]
-    pub const fn sequence(clash: &Self, from: usize, at: usize) {
-        if let Some(first) = TagSet::first_clash(clash.sets, from, at) {
-            let (first, presence) = clash.name(first);
-            let message = TagClashMessage::<N>::sequence(first, presence, clash.name(at).0);
+    pub const fn sequence(&self, from: usize, at: usize) {
+        if let Some(first) = TagSet::first_clash(self.sets, from, at) {
+            let (first, presence) = self.name(first);
+            let message = TagClashMessage::<N>::sequence(first, presence, self.name(at).0);
             panic!("{}", message.as_str())
         }
     }
@@ -47,9 +47,9 @@ impl<'a, const N: usize> TagClash<'a, N> {
     /// Fails when the CHOICE alternative `at` shares a tag with one of the
     /// alternatives `from..at`, naming the first such alternative.
     #[track_caller]
-    pub const fn choice(clash: &Self, from: usize, at: usize) {
-        if let Some(first) = TagSet::first_clash(clash.sets, from, at) {
-            let message = TagClashMessage::<N>::choice(clash.name(first).0, clash.name(at).0);
+    pub const fn choice(&self, from: usize, at: usize) {
+        if let Some(first) = TagSet::first_clash(self.sets, from, at) {
+            let message = TagClashMessage::<N>::choice(self.name(first).0, self.name(at).0);
             panic!("{}", message.as_str())
         }
     }

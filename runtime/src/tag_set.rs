@@ -49,6 +49,15 @@ impl TagSet {
     /// Every context-specific tag.
     pub const CONTEXT_SPECIFIC: TagSet = TagSet { classes: 1 << 2, ..TagSet::NONE };
 
+    /// The set of the one tag of number below 32 whose bit is `bit`:
+    /// 32 times its class (universal 0, application 1, context-specific 2,
+    /// private 3) plus its number. Generated checks write the tags that
+    /// their attributes fix so, which costs the compiler less than a
+    /// [`Tag`] to build and take apart.
+    pub const fn bit(bit: u32) -> TagSet {
+        TagSet { low: 1 << bit, ..TagSet::NONE }
+    }
+
     /// The set of one tag.
     pub const fn of(tag: Tag) -> TagSet {
         let (class, number) = class_and_number(tag);
@@ -315,6 +324,12 @@ mod tests {
         let tags: Vec<Tag> = (0..=u8::MAX).filter_map(|octet| Tag::from_octet(octet).ok()).collect();
         for &a in &tags {
             assert!(TagSet::of(a).contains(a), "{a}");
+            // The bit that generated checks write for it.
+            let class = [Class::Universal, Class::Application, Class::ContextSpecific, Class::Private]
+                .iter()
+                .position(|&c| c == a.class())
+                .unwrap() as u32;
+            assert_eq!(TagSet::bit(32 * class + a.number().value()), TagSet::of(a), "{a}");
             for &b in &tags {
                 let same = a.class() == b.class() && a.number() == b.number();
                 assert_eq!(TagSet::of(a).intersects(TagSet::of(b)), same, "{a} and {b}");

@@ -175,8 +175,8 @@ void ChoiceVariant::decode_into(TokenStream& out, bool guarded) const {
     auto decoder = [&](TokenStream& out) { attrs.decoder_into(out); };
     // The arm names its variant first, for the path of an error in it.
     TemplateText arm = attrs.asn1_type
-                           ? "$tag => { variant_name = $name; Ok(Self::$ident($decoder.try_into()?)) },"_tpl
-                           : "$tag => { variant_name = $name; Ok(Self::$ident($decoder)) },"_tpl;
+                           ? "$tag => { *variant_name = $name; Ok(Self::$ident($decoder.try_into()?)) },"_tpl
+                           : "$tag => { *variant_name = $name; Ok(Self::$ident($decoder)) },"_tpl;
     Token name = path_literal(ident);
     quote_into(out, arm,
                {Hole::lazy("tag", pattern), {"name", name}, {"ident", ident}, Hole::lazy("decoder", decoder)});

@@ -38,10 +38,9 @@ std::string impls(const Headers& h, const std::string& ident, const std::string&
            type + " { fn can_decode(tag: ::tavrin::Tag) -> bool { matches!(tag, " + tags + ") } }" +
            " #[automatically_derived] impl" + h.lifetime_generics + " ::tavrin::Decode<" + h.lifetime + "> for " +
            type + " { fn decode<R: ::tavrin::Reader<" + h.lifetime + ">>(reader: &mut R) -> ::tavrin::Result<Self> {"
-           " use tavrin::Reader as _; let mut variant_name = \"\";"
-           " let mut result = (|| -> ::tavrin::Result<Self> { match reader.peek_tag()? { " + decode_arms +
-           " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), } })();"
-           " if let Err(e) = &mut result { e.in_variant(\"" + ident + "\", variant_name); } result } }"
+           " use tavrin::Reader as _; ::tavrin::decode_choice(\"" + ident + "\", |variant_name|"
+           " match reader.peek_tag()? { " + decode_arms +
+           " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), }) } }"
            " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::EncodeValue for " + type +
            " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> {"
            " match self { " + encode_arms + " } }"
@@ -114,9 +113,9 @@ TEST(DeriveChoice, TimeOfUniversalAlternatives) {
     EXPECT_TRUE(same_tokens(
         d.model->to_tokens(),
         impls("'__tavrin_lifetime", "", "Time", "::tavrin::Tag::UtcTime | ::tavrin::Tag::GeneralizedTime",
-              "::tavrin::Tag::UtcTime => { variant_name = \"UtcTime\";"
+              "::tavrin::Tag::UtcTime => { *variant_name = \"UtcTime\";"
               " Ok(Self::UtcTime(::tavrin::asn1::UtcTime::decode(reader)?.try_into()?)) },"
-              "::tavrin::Tag::GeneralizedTime => { variant_name = \"GeneralTime\";"
+              "::tavrin::Tag::GeneralizedTime => { *variant_name = \"GeneralTime\";"
               " Ok(Self::GeneralTime(::tavrin::asn1::GeneralizedTime::decode(reader)?.try_into()?)) },",
               "Self::UtcTime(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.encode_value(encoder),"
               "Self::GeneralTime(variant) => ::tavrin::asn1::GeneralizedTime::try_from(variant)?.encode_value(encoder),",
@@ -159,7 +158,7 @@ TEST(DeriveChoice, GenericHeaders) {
         EXPECT_TRUE(same_tokens(
             d.model->to_tokens(),
             impls(c.headers, "E", "<u8 as ::tavrin::FixedTag>::TAG",
-                  "<u8 as ::tavrin::FixedTag>::TAG => { variant_name = \"A\"; Ok(Self::A(reader.decode()?)) },",
+                  "<u8 as ::tavrin::FixedTag>::TAG => { *variant_name = \"A\"; Ok(Self::A(reader.decode()?)) },",
                   "Self::A(variant) => variant.encode_value(encoder),", "Self::A(variant) => variant.value_len(),",
                   "Self::A(_) => <u8 as ::tavrin::FixedTag>::TAG,") +
                 (c.generic ? "" : decode_tags(c.headers, "E", {"<u8 as ::tavrin::FixedTag>::TAG"})) +
@@ -178,10 +177,8 @@ TEST(DeriveChoice, NoVariantsDecodeNothing) {
         " { fn can_decode(_: ::tavrin::Tag) -> bool { false } }"
         " #[automatically_derived] impl<'__tavrin_lifetime> ::tavrin::Decode<'__tavrin_lifetime> for Never<>"
         " { fn decode<R: ::tavrin::Reader<'__tavrin_lifetime>>(reader: &mut R) -> ::tavrin::Result<Self> {"
-        " use tavrin::Reader as _; let mut variant_name = \"\";"
-        " let mut result = (|| -> ::tavrin::Result<Self> { match reader.peek_tag()? {"
-        " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), } })();"
-        " if let Err(e) = &mut result { e.in_variant(\"Never\", variant_name); } result } }"
+        " use tavrin::Reader as _; ::tavrin::decode_choice(\"Never\", |_| match reader.peek_tag()? {"
+        " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), }) } }"
         " #[automatically_derived] impl<> ::tavrin::EncodeValue for Never<>"
         " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> { match *self { } }"
         " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match *self { } } }"
@@ -200,8 +197,8 @@ TEST(DeriveChoice, TagsOfParametersAreCompared) {
                         "||tag==<Tas::tavrin::FixedTag>::TAG||tag==<Wrapper<N>as::tavrin::FixedTag>::TAG}"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("{tagiftag==<Tas::tavrin::FixedTag>::TAG=>{variant_name=\"A\";Ok(Self::A(reader.decode()?))},"
-                        "<boolas::tavrin::FixedTag>::TAG=>{variant_name=\"B\";Ok(Self::B(reader.decode()?))},"),
+    EXPECT_NE(text.find("{tagiftag==<Tas::tavrin::FixedTag>::TAG=>{*variant_name=\"A\";Ok(Self::A(reader.decode()?))},"
+                        "<boolas::tavrin::FixedTag>::TAG=>{*variant_name=\"B\";Ok(Self::B(reader.decode()?))},"),
               std::string::npos)
         << text;
 }
@@ -218,13 +215,13 @@ TEST(DeriveChoice, WrittenNamesStepAsideForTheEnums) {
         {R"~(enum E<R> { #[asn1(context_specific = "0")] A(R) })~", "fndecode<R_:::tavrin::Reader<", "fndecode<R:"},
         {"enum E { A(R) }", "fndecode<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR_)", "fndecode<R:"},
         {R"~(enum E { #[asn1(default = "reader")] A(u8) })~",
-         "(reader_:&mutR)->::tavrin::Result<Self>{usetavrin::Readeras_;letmutvariant_name=\"\";"
-         "letmutresult=(||->::tavrin::Result<Self>{matchreader_.peek_tag()?", "fndecode<R_"},
+         "(reader_:&mutR)->::tavrin::Result<Self>{usetavrin::Readeras_;"
+         "::tavrin::decode_choice(\"E\",|variant_name|matchreader_.peek_tag()?", "fndecode<R_"},
         {"enum E { A(u8) }", "fndecode<R:::tavrin::Reader<'__tavrin_lifetime>>(reader:&mutR)", "fndecode<R_"},
         // The local that names the variant being read, for a DEFAULT function of its name.
         {R"~(enum E { #[asn1(default = "variant_name")] A(u8) })~",
-         "letmutvariant_name_=\"\";letmutresult=(||->::tavrin::Result<Self>{matchreader.peek_tag()?{"
-         "<u8as::tavrin::FixedTag>::TAG=>{variant_name_=\"A\";"
+         "::tavrin::decode_choice(\"E\",|variant_name_|matchreader.peek_tag()?{"
+         "<u8as::tavrin::FixedTag>::TAG=>{*variant_name_=\"A\";"
          "Ok(Self::A(Option::<>::decode(reader)?.unwrap_or_else(||variant_name())))},", "fndecode<R_"},
     };
     for (const Case& c : cases) {
@@ -283,10 +280,9 @@ TEST(DeriveChoice, SplicedTokensKeepTheirSpans) {
     TokenStream out = d.model->to_tokens();
     for (const Token& t : out) {
         if (t.span == kCallSite || t.kind == TokenKind::Open || t.kind == TokenKind::Close) continue;
-        // The tag check's call `::tavrin::TagClash::choice(...)` is spanned
-        // at the alternative it would report, so that the compiler points
-        // there.
-        bool check_token = t.text == ":" || t.text == "tavrin" || t.text == "TagClash" || t.text == "choice";
+        // The tag check's call `clash.choice(...)` is spanned at the
+        // alternative it would report, so that the compiler points there.
+        bool check_token = t.text == "clash" || t.text == "." || t.text == "choice";
         if (d.src.text_of(t.span) == "Plain" && check_token) continue;
         EXPECT_EQ(d.src.text_of(t.span), t.text);
     }
@@ -389,21 +385,21 @@ TEST(ChoiceVariant, TagAndArms) {
     };
     const Case cases[] = {
         {"", "V(UtcTime)", "<UtcTime as ::tavrin::FixedTag>::TAG",
-         "<UtcTime as ::tavrin::FixedTag>::TAG => { variant_name = \"V\"; Ok(Self::V(reader.decode()?)) },",
+         "<UtcTime as ::tavrin::FixedTag>::TAG => { *variant_name = \"V\"; Ok(Self::V(reader.decode()?)) },",
          "Self::V(variant) => variant.encode_value(encoder),", "Self::V(variant) => variant.value_len(),"},
         {"", R"~(#[asn1(type = "UTCTime")] V(UtcTime))~", "::tavrin::Tag::UtcTime",
-         "::tavrin::Tag::UtcTime => { variant_name = \"V\"; Ok(Self::V(::tavrin::asn1::UtcTime::decode(reader)?.try_into()?)) },",
+         "::tavrin::Tag::UtcTime => { *variant_name = \"V\"; Ok(Self::V(::tavrin::asn1::UtcTime::decode(reader)?.try_into()?)) },",
          "Self::V(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.encode_value(encoder),",
          "Self::V(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.value_len(),"},
         // Measured as what is written: BIT STRING content has a leading octet.
         {"", R"~(#[asn1(type = "BIT STRING")] V(&'a [u8]))~", "::tavrin::Tag::BitString",
-         "::tavrin::Tag::BitString => { variant_name = \"V\"; Ok(Self::V(::tavrin::asn1::BitStringRef::decode(reader)?.try_into()?)) },",
+         "::tavrin::Tag::BitString => { *variant_name = \"V\"; Ok(Self::V(::tavrin::asn1::BitStringRef::decode(reader)?.try_into()?)) },",
          "Self::V(variant) => ::tavrin::asn1::BitStringRef::try_from(variant)?.encode_value(encoder),",
          "Self::V(variant) => ::tavrin::asn1::BitStringRef::try_from(variant)?.value_len(),"},
         // EXPLICIT: the element is constructed, whatever `constructed` says.
         {"", R"~(#[asn1(context_specific = "0")] V(Foo))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, }",
-         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, } => { variant_name = \"V\"; Ok(Self::V("
+         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, } => { *variant_name = \"V\"; Ok(Self::V("
          "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
          ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: true }"
          ".absent_error(reader) })?.value)) },",
@@ -421,7 +417,7 @@ TEST(ChoiceVariant, TagAndArms) {
         // IMPLICIT: constructed only when written so.
         {"", R"~(#[asn1(context_specific = "0", tag_mode = "IMPLICIT")] V(Foo))~",
          "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N0, }",
-         "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N0, } => { variant_name = \"V\"; Ok(Self::V("
+         "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N0, } => { *variant_name = \"V\"; Ok(Self::V("
          "::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N0)?"
          ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: false }"
          ".absent_error(reader) })?.value)) },",
@@ -437,7 +433,7 @@ TEST(ChoiceVariant, TagAndArms) {
         // A tagged value with a type keyword is written and measured as that type.
         {"", R"~(#[asn1(context_specific = "2", type = "PrintableString")] V(String))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N2, }",
-         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N2, } => { variant_name = \"V\"; Ok(Self::V("
+         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N2, } => { *variant_name = \"V\"; Ok(Self::V("
          "::tavrin::asn1::ContextSpecific::<::tavrin::asn1::PrintableStringRef>::decode_explicit(reader, ::tavrin::TagNumber::N2)?"
          ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N2, constructed: true }"
          ".absent_error(reader) })?.value.try_into()?)) },",
@@ -458,11 +454,11 @@ TEST(ChoiceVariant, TagAndArms) {
         // `optional` and `default` only change the decoder.
         {"", R"~(#[asn1(context_specific = "4", optional = "true")] V(Option<u8>))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N4, }",
-         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N4, } => { variant_name = \"V\"; Ok(Self::V("
+         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N4, } => { *variant_name = \"V\"; Ok(Self::V("
          "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N4)?.map(|cs| cs.value))) },",
          nullptr, nullptr},
         {"", R"~(#[asn1(default = "Default::default")] V(Foo))~", "<Foo as ::tavrin::FixedTag>::TAG",
-         "<Foo as ::tavrin::FixedTag>::TAG => { variant_name = \"V\"; Ok(Self::V(Option::<>::decode(reader)?.unwrap_or_else(|| Default::default()))) },",
+         "<Foo as ::tavrin::FixedTag>::TAG => { *variant_name = \"V\"; Ok(Self::V(Option::<>::decode(reader)?.unwrap_or_else(|| Default::default()))) },",
          "Self::V(variant) => variant.encode_value(encoder),", "Self::V(variant) => variant.value_len(),"},
         // An EXPLICIT variant of an IMPLICIT enum takes its tag from its type.
         {R"~(#[asn1(tag_mode = "IMPLICIT")])~", R"~(#[asn1(tag_mode = "EXPLICIT", type = "UTF8String")] V(&'a str))~",

@@ -24,7 +24,7 @@ using Derived = test::Derived<DeriveSequence>;
 // The three implementations as the derive writes them, with their pieces
 // filled in as text.
 // Each field's decode statement follows the naming of the field it reads
-// (the first one's is where the name starts), for the path of an error.
+// (the first one's is where the runtime starts), for the path of an error.
 struct FieldDecoder {
     std::string name, statement;
 };
@@ -35,17 +35,15 @@ std::string impls(const std::string& impl_generics, const std::string& lifetime,
     const std::string type_name = "\"" + type.substr(0, type.find('<')) + "\"";
     std::string body;
     if (decoders.empty()) {
-        body = " let mut result = reader.read_nested(header.length, |reader| { Ok(Self { }) });"
-               " if let Err(e) = &mut result { e.in_field(" + type_name + ", \"\"); } result";
+        body = " reader.read_fields(header.length, " + type_name + ", \"\", |reader, _| { Ok(Self { }) })";
     } else {
-        body = " let mut field_name = \"" + decoders.front().name + "\";"
-               " let mut result = reader.read_nested(header.length, |reader| { ";
+        body = " reader.read_fields(header.length, " + type_name + ", \"" + decoders.front().name +
+               "\", |reader, field_name| { ";
         for (std::size_t i = 0; i < decoders.size(); ++i) {
-            if (i > 0) body += " field_name = \"" + decoders[i].name + "\"; ";
+            if (i > 0) body += " *field_name = \"" + decoders[i].name + "\"; ";
             body += decoders[i].statement;
         }
-        body += " field_name = \"\"; Ok(Self { " + names + " }) });"
-                " if let Err(e) = &mut result { e.in_field(" + type_name + ", field_name); } result";
+        body += " *field_name = \"\"; Ok(Self { " + names + " }) })";
     }
     return "#[automatically_derived] impl" + impl_generics + " ::tavrin::DecodeValue<" + lifetime + "> for " + type + " " + where_clause +
            " { fn decode_value<R: ::tavrin::Reader<" + lifetime +
@@ -169,11 +167,12 @@ TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
         // A field named `reader` ahead of others, a parameter named `R`.
         {"struct S<R> { reader: u8, x: R }",
          {"fndecode_value<R_:::tavrin::Reader<'__tavrin_lifetime>>(reader_:&mutR_,header:",
-          "reader_.read_nested(header.length,|reader_|{letreader=reader_.decode()?;field_name=\"x\";letx=reader_.decode()?;"},
+          "reader_.read_fields(header.length,\"S\",\"reader\",|reader_,field_name|{letreader=reader_.decode()?;"
+          "*field_name=\"x\";letx=reader_.decode()?;"},
          {}},
         // As the last field it shadows nothing.
         {"struct S { x: u8, reader: u8 }",
-         {"|reader|{letx=reader.decode()?;field_name=\"reader\";letreader=reader.decode()?;"},
+         {"|reader,field_name|{letx=reader.decode()?;*field_name=\"reader\";letreader=reader.decode()?;"},
          {"reader_"}},
         // A type named `R` in a field's default, or a const parameter.
         {R"~(struct S { #[asn1(default = "f")] x: R })~", {"fndecode_value<R_:", "Option::<R>::decode(reader)"}, {}},
@@ -181,34 +180,34 @@ TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
         // A field named like a later field's DEFAULT function is bound under
         // another name; the function keeps its own.
         {R"~(struct S { seven: bool, #[asn1(default = "seven")] count: u8 })~",
-         {"letseven_=reader.decode()?;", "reader,||seven())?.unwrap_or_else(||seven())", "Ok(Self{seven:seven_,count})"},
+         {"letseven_=reader.decode()?;", "reader,||seven())?;", "Ok(Self{seven:seven_,count})"},
          {}},
         // DEFAULT functions named like the decoder's locals.
         {R"~(struct S { #[asn1(default = "reader")] x: u8 })~",
-         {"(reader_:&mutR,header:", "Option::<u8>::decode(reader_)?,reader_,||reader())?", "unwrap_or_else(||reader())"},
+         {"(reader_:&mutR,header:", "reader_.read_fields(header.length,", "Option::<u8>::decode(reader_)?,reader_,||reader())?;"},
          {}},
         {R"~(struct S { #[asn1(default = "header")] x: u8 })~",
-         {"header_:::tavrin::Header,", "reader.read_nested(header_.length,", "unwrap_or_else(||header())"},
+         {"header_:::tavrin::Header,", "reader.read_fields(header_.length,", "reader,||header())?;"},
          {}},
         // Nor does a binding of the default's check shadow one.
         {R"~(struct S { #[asn1(default = "value")] x: u8 })~",
-         {"::tavrin::reject_default(Option::<u8>::decode(reader)?,reader,||value())?.unwrap_or_else(||value())"}, {}},
+         {"::tavrin::reject_default(Option::<u8>::decode(reader)?,reader,||value())?;"}, {}},
         {R"~(struct S { #[asn1(context_specific = "0", default = "cs")] x: u8 })~",
-         {"reader,||cs())?.unwrap_or_else(||cs())"}, {}},
+         {"reader,||cs())?;"}, {}},
         {R"~(struct S { #[asn1(default = "writer")] x: u8 })~",
          {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "letdefault_value:u8=writer();"},
          {}},
         // The local that names the field being read, for a field of its name
         // or a DEFAULT function of its name.
         {"struct S { a: u8, field_name: bool }",
-         {"letmutfield_name_=\"a\";", "field_name_=\"field_name\";letfield_name=reader.decode()?;field_name_=\"\";",
-          "e.in_field(\"S\",field_name_);"},
+         {"\"S\",\"a\",|reader,field_name_|{",
+          "*field_name_=\"field_name\";letfield_name=reader.decode()?;*field_name_=\"\";"},
          {}},
         {R"~(struct S { #[asn1(default = "field_name")] x: u8 })~",
-         {"letmutfield_name_=\"x\";", "unwrap_or_else(||field_name())"},
+         {"\"S\",\"x\",|reader,field_name_|{", "reader,||field_name())?;"},
          {}},
         // A raw identifier's name without its `r#`.
-        {"struct r#S { r#type: u8 }", {"letmutfield_name=\"type\";", "e.in_field(\"S\",field_name);"}, {}},
+        {"struct r#S { r#type: u8 }", {"read_fields(header.length,\"S\",\"type\",|reader,field_name|{"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decl);
@@ -390,18 +389,18 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
          "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
          ".transpose()?"},
         // DEFAULT without a tag number: a present value equal to the default
-        // is rejected by the runtime, the default called inside closures. The bare
+        // is rejected by the runtime, which gives the default when the field
+        // is absent, calling it inside a closure. The bare
         // field is encoded in place
         // through a borrow (`Some(::tavrin::EncodeRef(&self.x))`), never
         // moved out of `&self` as `Some(self.x)` would be, so that types that
         // are not `Copy` compile.
         {"", R"~(#[asn1(default = "f")])~", "T",
-         "let x = ::tavrin::reject_default(Option::<T>::decode(reader)?, reader, || f())?.unwrap_or_else(|| f());",
+         "let x = ::tavrin::reject_default(Option::<T>::decode(reader)?, reader, || f())?;",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(default = "Vec::new")])~", "Vec<u8>",
-         "let x = ::tavrin::reject_default(Option::<Vec<u8>>::decode(reader)?, reader, || Vec::new())?"
-         ".unwrap_or_else(|| Vec::new());",
+         "let x = ::tavrin::reject_default(Option::<Vec<u8>>::decode(reader)?, reader, || Vec::new())?;",
          "{ let default_value: Vec<u8> = Vec::new(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::EncodeRef(&self.x)) } }"},
         {"", R"~(#[asn1(context_specific = "0")])~", "T",
@@ -418,7 +417,7 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         // same check: no `Option::<...>` replacement, no second semicolon.
         {"", R"~(#[asn1(context_specific = "2", default = "f")])~", "T",
          "let x = ::tavrin::reject_default_tagged(::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader,"
-         " ::tavrin::TagNumber::N2)?, reader, || f())?.unwrap_or_else(|| f());",
+         " ::tavrin::TagNumber::N2)?, reader, || f())?;",
          "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
          " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }) } }"},
@@ -516,8 +515,7 @@ TEST(SequenceField, BuildersApplyStepsInPlace) {
     dec.apply_asn1_type(false);
     dec.apply_default(f, TokenRange(ty));  // replaces whatever was built
     EXPECT_TRUE(same_tokens(std::move(dec).into_tokens(ident),
-                            "let x = ::tavrin::reject_default(Option::<T>::decode(reader)?, reader, || f())?"
-                            ".unwrap_or_else(|| f());"));
+                            "let x = ::tavrin::reject_default(Option::<T>::decode(reader)?, reader, || f())?;"));
 
     LowerFieldEncoder enc(ident);
     enc.apply_asn1_type(Asn1Type::UtcTime, false);

@@ -194,9 +194,9 @@ TEST(TagClash, SequenceComparesTypesWhenTheCrateBuilds) {
               "const_:()={#[allow(unused_imports)]use::tavrin::DecodeTagsFallbackas_;"
               "letclash=::tavrin::TagClash::new(&[<::tavrin::DecodeTagsOf<u8>>::TAGS,"
               "<::tavrin::DecodeTagsOf<Option<Foo<'static>>>>::TAGS,"
-              "::tavrin::TagSet::of(::tavrin::Tag::ContextSpecific{constructed:false,number:::tavrin::TagNumber::N0})],"
+              "::tavrin::TagSet::bit(64)],"
               "\"=alpha?betagamma\");"
-              "::tavrin::TagClash::sequence(&clash,0,1);::tavrin::TagClash::sequence(&clash,0,2);};");
+              "clash.sequence(0,1);clash.sequence(0,2);};");
     // The names in one literal, apart by spaces, marked by presence (the
     // literals of the check, which comes last).
     std::size_t check_start = 0;
@@ -210,34 +210,40 @@ TEST(TagClash, SequenceComparesTypesWhenTheCrateBuilds) {
     }
     EXPECT_EQ(literals, (std::vector<std::string>{"\"=alpha ?beta gamma\""}));
     // Each call is spanned at the field it reports, so that the compiler
-    // points there; its arguments keep the call site, where the local they
-    // name is bound.
+    // points there; its arguments keep the call site.
     std::vector<std::string> reported;
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (!out[i].is_ident("sequence")) continue;
         reported.push_back(d.src.text_of(out[i].span));
-        for (std::size_t k = i - 5; k < i; ++k) EXPECT_EQ(out[k].span, out[i].span);  // ::tavrin::TagClash::
+        EXPECT_TRUE(out[i - 2].is_ident("clash"));
+        for (std::size_t k = i - 2; k < i; ++k) EXPECT_EQ(out[k].span, out[i].span);  // clash.
         EXPECT_EQ(out[i + 1].span, out[i].span);   // (
-        EXPECT_EQ(out[i + 3].span, kCallSite);     // clash
-        EXPECT_EQ(out[i + 8].span, out[i].span);   // )
-        EXPECT_TRUE(out[i + 8].is_close());
+        EXPECT_EQ(out[i + 2].span, kCallSite);     // 0
+        EXPECT_EQ(out[i + 5].span, out[i].span);   // )
+        EXPECT_TRUE(out[i + 5].is_close());
     }
     EXPECT_EQ(reported, (std::vector<std::string>{"beta", "gamma"}));
 }
 
 TEST(TagClash, WrittenTagsOfEveryClassInTheEmittedCheck) {
     // Against a type's tags, a written tag is its class and number, the
-    // constructed bit cleared.
+    // constructed bit cleared: below 32 as its bit in the set (32 times the
+    // class, universal 0 to private 3, plus the number).
     test::Derived<DeriveSequence> d(R"~(struct S {
         #[asn1(application = "300", optional = "true")] alpha: Option<u8>,
         #[asn1(private = "2", optional = "true")] beta: Option<u8>,
-        gamma: Foo,
+        #[asn1(application = "31", constructed = "true", optional = "true")] gamma: Option<u8>,
+        #[asn1(context_specific = "30", optional = "true")] delta: Option<u8>,
+        #[asn1(type = "BIT STRING", optional = "true")] epsilon: Option<u8>,
+        #[asn1(type = "GeneralizedTime", optional = "true")] zeta: Option<u8>,
+        eta: Foo,
     })~");
     ASSERT_TRUE(d.model) << d.model.error().message;
     std::string check = tag_check(d.model->to_tokens());
     EXPECT_NE(check.find("letclash=::tavrin::TagClash::new(&[::tavrin::TagSet::of(::tavrin::Tag::Application{constructed:false,"
                          "number:::tavrin::TagNumber::new(300),}),"
-                         "::tavrin::TagSet::of(::tavrin::Tag::Private{constructed:false,number:::tavrin::TagNumber::N2,}),"
+                         "::tavrin::TagSet::bit(98),::tavrin::TagSet::bit(63),::tavrin::TagSet::bit(94),"
+                         "::tavrin::TagSet::bit(3),::tavrin::TagSet::bit(24),"
                          "<::tavrin::DecodeTagsOf<Foo>>::TAGS],"),
               std::string::npos)
         << check;
@@ -279,10 +285,10 @@ TEST(TagClash, ChoiceComparesTypesWhenTheCrateBuilds) {
     })~");
     ASSERT_TRUE(d.model) << d.model.error().message;
     EXPECT_EQ(tag_check(d.model->to_tokens()),
-              "const_:()={letclash=::tavrin::TagClash::new(&[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),"
+              "const_:()={letclash=::tavrin::TagClash::new(&[::tavrin::TagSet::bit(12),"
               "::tavrin::TagSet::of(<Foo<'static>as::tavrin::FixedTag>::TAG),"
               "::tavrin::TagSet::of(<u8as::tavrin::FixedTag>::TAG)],\"AlphaBetaGamma\");"
-              "::tavrin::TagClash::choice(&clash,0,1);::tavrin::TagClash::choice(&clash,0,2);};");
+              "clash.choice(0,1);clash.choice(0,2);};");
     // The check grows with the alternatives, not with their pairs; one
     // whose type a constant cannot name has no tags.
     std::string many = "enum E { #[asn1(type = \"UTF8String\")] First(String), Odd(Box<Self>), ";
@@ -292,10 +298,9 @@ TEST(TagClash, ChoiceComparesTypesWhenTheCrateBuilds) {
     ASSERT_TRUE(big.model) << big.model.error().message;
     std::string check = tag_check(big.model->to_tokens());
     EXPECT_LT(check.size(), 400u * kMany);  // pairs would make it millions
-    EXPECT_NE(check.find("new(&[::tavrin::TagSet::of(::tavrin::Tag::Utf8String),::tavrin::TagSet::NONE,"),
-              std::string::npos);
-    EXPECT_NE(check.find("choice(&clash,0,2)"), std::string::npos);
-    EXPECT_NE(check.find("choice(&clash,0," + std::to_string(kMany + 1) + ")"), std::string::npos);
+    EXPECT_NE(check.find("new(&[::tavrin::TagSet::bit(12),::tavrin::TagSet::NONE,"), std::string::npos);
+    EXPECT_NE(check.find("clash.choice(0,2)"), std::string::npos);
+    EXPECT_NE(check.find("clash.choice(0," + std::to_string(kMany + 1) + ")"), std::string::npos);
     EXPECT_NE(check.find("V" + std::to_string(kMany - 2) + "V" + std::to_string(kMany - 1) + "\");"), std::string::npos);
     // Names are quoted as written, raw identifiers included.
     test::Derived<DeriveChoice> raw("enum E { r#type(A), r#Self2(B), V_9(C) }");
