@@ -73,9 +73,6 @@ TokenStream DeriveChoice::to_tokens() const {
     auto encode_arms = [&](TokenStream& out) {
         for (const ChoiceVariant& variant : variants) variant.encode_value_into(out);
     };
-    auto len_arms = [&](TokenStream& out) {
-        for (const ChoiceVariant& variant : variants) variant.value_len_into(out);
-    };
     auto tag_arms = [&](TokenStream& out) {
         for (const ChoiceVariant& variant : variants) variant.tagged_into(out);
     };
@@ -120,7 +117,6 @@ TokenStream DeriveChoice::to_tokens() const {
                                {"scrutinee", scrutinee},
                                Hole::lazy("decode_arms", decode_arms),
                                Hole::lazy("encode_arms", encode_arms),
-                               Hole::lazy("len_arms", len_arms),
                                Hole::lazy("tag_arms", tag_arms)};
     Token type_name = path_literal(ident);
     holes.push_back({"type_name", type_name});
@@ -199,10 +195,6 @@ TokenStream DeriveChoice::to_tokens() const {
                    "    fn inner_tag(&self) -> @Tag {"
                    "        match $scrutinee { $tag_arms }"
                    "    }"
-                   "    fn inner_value_len(&self) -> @Result<@Length> {"
-                   "        use @EncodeValue as _;"
-                   "        match $scrutinee { $len_arms }"
-                   "    }"
                    "    fn encode_inner_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
                    "        use @EncodeValue as _;"
                    "        match $scrutinee { $encode_arms }"
@@ -228,9 +220,6 @@ TokenStream DeriveChoice::to_tokens() const {
                "impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
                "    fn encode_value(&self, encoder: &mut impl @Writer) -> @Result<()> {"
                "        match $scrutinee { $encode_arms }"
-               "    }"
-               "    fn value_len(&self) -> @Result<@Length> {"
-               "        match $scrutinee { $len_arms }"
                "    }"
                "}"_tpl,
                holes);

@@ -100,13 +100,6 @@ TokenStream DeriveSequence::to_tokens() const {
         reader_bound |= field.ident.text == "reader" && i + 1 < fields.size();
         locals.push_back(std::move(local));
     }
-    // The per-field pieces are written where the impls have them. Each
-    // field's encode expression is written once, in the list of lengths,
-    // and copied from there into the encoding: `encoders` holds where it is
-    // in the output, as first and last index. A bare field is written
-    // where it goes, each time.
-    std::vector<std::pair<std::size_t, std::size_t>> encoders;
-    encoders.reserve(fields.size());
     // Which field is being read, for the path of an error: the first one
     // is where the runtime starts, each later one is assigned before its
     // statement, and none after the last (bytes after it are the type's).
@@ -117,47 +110,14 @@ TokenStream DeriveSequence::to_tokens() const {
         }
         if (!fields.empty()) quote_into(out, "*field_name = \"\";"_tpl);
     };
-    auto lengths = [&](TokenStream& out) {
-        encoders.clear();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) out.push_back(make_punct(','));
-            if (fields[i].encodes_bare()) {
-                quote_into(out, "self.$ident.encoded_len()?"_tpl, {{"ident", fields[i].ident}});
-                encoders.emplace_back(0, 0);
-                continue;
-            }
-            auto encoder = [&](TokenStream& o) {
-                std::size_t begin = o.size();
-                fields[i].encode_into(o);
-                encoders.emplace_back(begin, o.size());
-            };
-            quote_into(out, "$encoder.encoded_len()?"_tpl, {Hole::lazy("encoder", encoder)});
-        }
-    };
     auto field_encodings = [&](TokenStream& out) {
-        // Room first: the copies are read from `out` itself.
-        std::size_t size = out.size();
-        for (const auto& e : encoders) size += e.second - e.first + 8;
-        if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
-        for (std::size_t i = 0; i < encoders.size(); ++i) {
-            if (fields[i].encodes_bare()) {
-                quote_into(out, "self.$ident.encode(writer)?;"_tpl, {{"ident", fields[i].ident}});
+        for (const SequenceField& field : fields) {
+            if (field.encodes_bare()) {
+                quote_into(out, "self.$ident.encode(writer)?;"_tpl, {{"ident", field.ident}});
                 continue;
             }
-            const auto& e = encoders[i];
-            // A stream cannot insert a run of itself: the run goes through
-            // raw stack room, a piece at a time.
-            auto encoder = [&](TokenStream& o) {
-                static constexpr std::size_t kPiece = 32;
-                alignas(Token) unsigned char room[kPiece * sizeof(Token)];
-                Token* piece = reinterpret_cast<Token*>(room);
-                for (std::size_t k = e.first; k < e.second; k += kPiece) {
-                    std::size_t n = std::min(kPiece, e.second - k);
-                    Token* end = std::uninitialized_copy_n(o.data() + k, n, piece);
-                    o.insert(o.end(), piece, end);
-                }
-            };
-            quote_into(out, "$encoder.encode(writer)?;"_tpl, {Hole::lazy("encoder", encoder)});
+            field.encode_into(out);
+            quote_into(out, ".encode(writer)?;"_tpl);
         }
     };
     auto field_names = [&](TokenStream& out) {
@@ -183,7 +143,6 @@ TokenStream DeriveSequence::to_tokens() const {
                                {"where_clause", g.split.where_clause},
                                Hole::lazy("field_decoders", field_decoders),
                                Hole::lazy("field_names", field_names),
-                               Hole::lazy("encoded_lengths", lengths),
                                Hole::lazy("field_encodings", field_encodings),
                                {"allow", allow}};
     // The three impls hold a few hundred tokens of their own and about a
@@ -250,10 +209,6 @@ TokenStream DeriveSequence::to_tokens() const {
         quote_into(out,
             "$allow #[automatically_derived] impl$impl_generics @asn1::ExplicitInner for $ident$type_generics $where_clause {"
             "    fn inner_tag(&self) -> @Tag { @Tag::Sequence }"
-            "    fn inner_value_len(&self) -> @Result<@Length> {"
-            "        use @Encode as _;"
-            "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
-            "    }"
             "    fn encode_inner_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
             "        use @Encode as _;"
             "        $field_encodings"
@@ -264,10 +219,6 @@ TokenStream DeriveSequence::to_tokens() const {
     } else {
         quote_into(out,
             "$allow #[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
-            "    fn value_len(&self) -> @Result<@Length> {"
-            "        use @Encode as _;"
-            "        [$encoded_lengths].into_iter().try_fold(@Length::ZERO, |acc, len| acc + len)"
-            "    }"
             "    fn encode_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
             "        use @Encode as _;"
             "        $field_encodings"

@@ -3,6 +3,7 @@
 
 use core::cmp::Ordering;
 
+use crate::writer::LengthCounter;
 use crate::{Error, ErrorKind, Header, Length, Reader, Result, SliceReader, Tag, Writer};
 
 /// Decodes the content octets of a value whose header has been read.
@@ -28,8 +29,17 @@ pub trait Decode<'a>: Sized {
 
 /// Encodes the content octets of a value (without tag and length).
 pub trait EncodeValue {
-    /// Number of content bytes.
-    fn value_len(&self) -> Result<Length>;
+    /// Number of content bytes. By default the bytes that `encode_value`
+    /// writes, counted without being kept: a derived type's encoder is then
+    /// its only description (the compiler checks it once), and its nested
+    /// elements are asked only for their lengths, so that counting stays
+    /// linear in the size of the value. Types that know their length at no
+    /// cost say so instead.
+    fn value_len(&self) -> Result<Length> {
+        let mut counter = LengthCounter::default();
+        self.encode_value(&mut counter)?;
+        Ok(counter.len())
+    }
 
     /// Writes the content bytes.
     fn encode_value(&self, writer: &mut impl Writer) -> Result<()>;

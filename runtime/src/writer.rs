@@ -1,6 +1,6 @@
 //! Output sinks for encoders.
 
-use crate::{EncodeValue, Error, ErrorKind, Header, Result, Tag};
+use crate::{EncodeValue, Error, ErrorKind, Header, Length, Result, Tag};
 
 /// Where encoders write their bytes.
 pub trait Writer {
@@ -23,6 +23,39 @@ pub trait Writer {
     {
         Header::new(tag, value.value_len()?).encode(self)?;
         value.encode_value(self)
+    }
+}
+
+/// Counts the bytes written to it and keeps none: how a value's content
+/// length is found from its encoder. An element is counted from its
+/// header and its value's own length, without writing its content.
+#[derive(Default)]
+pub(crate) struct LengthCounter(Length);
+
+impl LengthCounter {
+    pub(crate) fn len(&self) -> Length {
+        self.0
+    }
+}
+
+impl Writer for LengthCounter {
+    #[inline]
+    fn write(&mut self, bytes: &[u8]) -> Result<()> {
+        self.0 = (self.0 + Length::try_from(bytes.len())?)?;
+        Ok(())
+    }
+
+    #[inline]
+    fn write_byte(&mut self, _: u8) -> Result<()> {
+        self.0 = (self.0 + Length::ONE)?;
+        Ok(())
+    }
+
+    #[inline]
+    fn write_element<T: EncodeValue + ?Sized>(&mut self, tag: Tag, value: &T) -> Result<()> {
+        let value_len = value.value_len()?;
+        self.0 = ((self.0 + Header::new(tag, value_len).encoded_len())? + value_len)?;
+        Ok(())
     }
 }
 
@@ -108,4 +141,51 @@ fn long_length(bytes: &mut Vec<u8>, start: usize, end: usize, len: usize) -> Res
         target.copy_from_slice(source);
     }
     Ok(())
+}
+
+#[cfg(test)]
+mod tests {
+    use core::cell::Cell;
+
+    use crate::{Encode, EncodeValue, Length, Result, Sequence, Writer};
+
+    /// A SEQUENCE of `depth` SEQUENCEs one inside the other, around an
+    /// OCTET STRING; it counts the calls of its encoders and leaves its
+    /// length to the counting default.
+    struct Nested<'c> {
+        depth: usize,
+        calls: &'c Cell<usize>,
+    }
+
+    impl EncodeValue for Nested<'_> {
+        fn encode_value(&self, writer: &mut impl Writer) -> Result<()> {
+            self.calls.set(self.calls.get() + 1);
+            match self.depth {
+                0 => crate::asn1::OctetStringRef::new(&[7u8; 200])?.encode(writer),
+                d => Nested { depth: d - 1, calls: self.calls }.encode(writer),
+            }
+        }
+    }
+
+    impl<'a> Sequence<'a> for Nested<'_> {}
+
+    #[test]
+    fn counted_lengths_are_the_encoding_and_ask_each_level_once() {
+        let calls = Cell::new(0);
+        let value = Nested { depth: 24, calls: &calls };
+        let der = value.to_der().unwrap();
+        // 200 octets, then 24 + 1 SEQUENCE headers of 3 octets (lengths
+        // 0x80..=0xFF) or 4 (0x100 and up), each around the last.
+        let mut len = 200 + 3;
+        for _ in 0..25 {
+            len += if len < 0x80 { 2 } else if len < 0x100 { 3 } else { 4 };
+        }
+        assert_eq!(der.len(), len);
+        assert_eq!(value.value_len().unwrap(), Length::try_from(len - 4).unwrap());
+        // The count encodes each level once and asks it for nothing more:
+        // a count that encoded what it counted would make 2^25 calls.
+        calls.set(0);
+        value.value_len().unwrap();
+        assert_eq!(calls.get(), 25);
+    }
 }

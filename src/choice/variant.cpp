@@ -151,12 +151,6 @@ TokenStream ChoiceVariant::to_encode_value_tokens() const {
     return out;
 }
 
-TokenStream ChoiceVariant::to_value_len_tokens() const {
-    TokenStream out;
-    value_len_into(out);
-    return out;
-}
-
 TokenStream ChoiceVariant::to_tagged_tokens() const {
     TokenStream out;
     tagged_into(out);
@@ -225,45 +219,6 @@ void ChoiceVariant::encode_value_into(TokenStream& out) const {
         }
     };
     quote_into(out, "Self::$ident(variant) => $encoder,"_tpl, {{"ident", ident}, Hole::lazy("encoder", encoder)});
-}
-
-void ChoiceVariant::value_len_into(TokenStream& out) const {
-    if (attrs.other_class()) {
-        auto value = [&](TokenStream& out) { tagged_value_into(out, attrs); };
-        quote_into(out,
-            "Self::$ident(variant) => @asn1::TaggedValueRef {"
-            "    class: $class,"
-            "    tag_number: $number,"
-            "    tag_mode: $mode,"
-            "    value: $value,"
-            "}.value_len(),"_tpl,
-            {{"ident", ident},
-             {"class", to_tokens(attrs.tag_class)},
-             {"number", attrs.context_specific->to_tokens()},
-             {"mode", to_tokens(attrs.tag_mode)},
-             Hole::lazy("value", value)});
-        return;
-    }
-    if (attrs.context_specific) {
-        auto value = [&](TokenStream& out) { tagged_value_into(out, attrs); };
-        quote_into(out,
-            "Self::$ident(variant) => @asn1::ContextSpecificRef {"
-            "    tag_number: $number,"
-            "    tag_mode: $mode,"
-            "    value: $value,"
-            "}.value_len(),"_tpl,
-            {{"ident", ident},
-             {"number", attrs.context_specific->to_tokens()},
-             {"mode", to_tokens(attrs.tag_mode)},
-             Hole::lazy("value", value)});
-        return;
-    }
-    if (!attrs.asn1_type) {
-        quote_into(out, "Self::$ident(variant) => variant.value_len(),"_tpl, {{"ident", ident}});
-        return;
-    }
-    auto value = [&](TokenStream& out) { converted_into(out, *attrs.asn1_type); };
-    quote_into(out, "Self::$ident(variant) => $value.value_len(),"_tpl, {{"ident", ident}, Hole::lazy("value", value)});
 }
 
 void ChoiceVariant::tagged_into(TokenStream& out) const {

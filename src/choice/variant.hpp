@@ -45,18 +45,16 @@ struct ChoiceVariant {
 
     static Result<ChoiceVariant> new_(const Variant& variant, const TypeAttrs& type_attrs);
 
-    // The arms of the decoder, value encoder, value length and tag accessor;
+    // The arms of the decoder, value encoder and tag accessor;
     // each ends in a comma.
     // `guarded`: the tag is matched by a guard (`tag if tag == {tag}`), as a
     // constant that depends on the enum's parameters cannot be a pattern.
     TokenStream to_decode_tokens(bool guarded = false) const;
     TokenStream to_encode_value_tokens() const;
-    TokenStream to_value_len_tokens() const;
     TokenStream to_tagged_tokens() const;
     // The same, appended to `out`.
     void decode_into(TokenStream& out, bool guarded = false) const;
     void encode_value_into(TokenStream& out) const;
-    void value_len_into(TokenStream& out) const;
     void tagged_into(TokenStream& out) const;
 };
 

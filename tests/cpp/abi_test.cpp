@@ -150,7 +150,7 @@ TEST(Abi, TextRunsLexToTheSameTokens) {
 // layer lexes a shared text once and uses its stream for every run.
 TEST(Abi, TextRunsShareNumbersByText) {
     Source src(
-        "struct S<'a> { #[asn1(context_specific = \"0\")] a: u8, #[asn1(context_specific = \"1\")] b: u8,"
+        "struct S<'a> { #[asn1(context_specific = \"0\")] a: u8, #[asn1(context_specific = \"0\")] b: u8,"
         " #[asn1(type = \"UTF8String\")] c: &'a str, d: bool }");
     std::vector<tvr_token> in = flatten(src.tokens());
     tvr_output out;

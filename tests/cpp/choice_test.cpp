@@ -29,8 +29,7 @@ struct Headers {
 // The four implementations as the derive writes them, with their pieces
 // filled in as text.
 std::string impls(const Headers& h, const std::string& ident, const std::string& tags,
-                  const std::string& decode_arms, const std::string& encode_arms, const std::string& len_arms,
-                  const std::string& tag_arms) {
+                  const std::string& decode_arms, const std::string& encode_arms, const std::string& tag_arms) {
     const std::string type = ident + h.type_generics + " " + h.where_clause;
     // An or-pattern of tags is not for clippy to nest.
     const std::string allow = tags.find('|') != std::string::npos ? "#[allow(clippy::unnested_or_patterns)] " : "";
@@ -43,8 +42,7 @@ std::string impls(const Headers& h, const std::string& ident, const std::string&
            " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), }) } }"
            " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::EncodeValue for " + type +
            " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> {"
-           " match self { " + encode_arms + " } }"
-           " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match self { " + len_arms + " } } }"
+           " match self { " + encode_arms + " } } }"
            " #[automatically_derived] impl" + h.impl_generics + " ::tavrin::Tagged for " + type +
            " { fn tag(&self) -> ::tavrin::Tag { match self { " + tag_arms + " } } }";
 }
@@ -52,10 +50,10 @@ std::string impls(const Headers& h, const std::string& ident, const std::string&
 // The written headers of an enum with no parameter or one lifetime.
 std::string impls(const std::string& lifetime, const std::string& type_lifetime, const std::string& ident,
                   const std::string& tags, const std::string& decode_arms, const std::string& encode_arms,
-                  const std::string& len_arms, const std::string& tag_arms) {
+                  const std::string& tag_arms) {
     const std::string own = "<" + type_lifetime + ">";
     return impls(Headers{"<" + lifetime + ">", lifetime, own, own, ""}, ident, tags, decode_arms, encode_arms,
-                 len_arms, tag_arms);
+                 tag_arms);
 }
 
 // The CHOICE's tags as a constant, beside the four implementations: the
@@ -119,8 +117,6 @@ TEST(DeriveChoice, TimeOfUniversalAlternatives) {
               " Ok(Self::GeneralTime(::tavrin::asn1::GeneralizedTime::decode(reader)?.try_into()?)) },",
               "Self::UtcTime(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.encode_value(encoder),"
               "Self::GeneralTime(variant) => ::tavrin::asn1::GeneralizedTime::try_from(variant)?.encode_value(encoder),",
-              "Self::UtcTime(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.value_len(),"
-              "Self::GeneralTime(variant) => ::tavrin::asn1::GeneralizedTime::try_from(variant)?.value_len(),",
               "Self::UtcTime(_) => ::tavrin::Tag::UtcTime, Self::GeneralTime(_) => ::tavrin::Tag::GeneralizedTime,") +
             decode_tags("", "Time", {"::tavrin::Tag::UtcTime", "::tavrin::Tag::GeneralizedTime"}) +
             boxed("'__tavrin_lifetime", "", "Time")));
@@ -159,7 +155,7 @@ TEST(DeriveChoice, GenericHeaders) {
             d.model->to_tokens(),
             impls(c.headers, "E", "<u8 as ::tavrin::FixedTag>::TAG",
                   "<u8 as ::tavrin::FixedTag>::TAG => { *variant_name = \"A\"; Ok(Self::A(reader.decode()?)) },",
-                  "Self::A(variant) => variant.encode_value(encoder),", "Self::A(variant) => variant.value_len(),",
+                  "Self::A(variant) => variant.encode_value(encoder),",
                   "Self::A(_) => <u8 as ::tavrin::FixedTag>::TAG,") +
                 (c.generic ? "" : decode_tags(c.headers, "E", {"<u8 as ::tavrin::FixedTag>::TAG"})) +
                 boxed(c.headers, "E", c.generic)));
@@ -180,8 +176,7 @@ TEST(DeriveChoice, NoVariantsDecodeNothing) {
         " use tavrin::Reader as _; ::tavrin::decode_choice(\"Never\", |_| match reader.peek_tag()? {"
         " actual => Err(tavrin::ErrorKind::TagUnexpected { expected: None, actual }.into()), }) } }"
         " #[automatically_derived] impl<> ::tavrin::EncodeValue for Never<>"
-        " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> { match *self { } }"
-        " fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { match *self { } } }"
+        " { fn encode_value(&self, encoder: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> { match *self { } } }"
         " #[automatically_derived] impl<> ::tavrin::Tagged for Never<>"
         " { fn tag(&self) -> ::tavrin::Tag { match *self { } } }" +
             decode_tags("", "Never", {}) + boxed("'__tavrin_lifetime", "", "Never")));
@@ -373,7 +368,7 @@ TEST(DeriveChoice, EntryPointReportsTheError) {
 
 // ---- variants ----------------------------------------------------------
 
-// One variant in an enum with `enum_attrs`, and its five pieces.
+// One variant in an enum with `enum_attrs`, and its four pieces.
 TEST(ChoiceVariant, TagAndArms) {
     struct Case {
         const char* enum_attrs;
@@ -381,21 +376,18 @@ TEST(ChoiceVariant, TagAndArms) {
         const char* tag;
         const char* decode_arm;
         const char* encode_arm;
-        const char* len_arm;
     };
     const Case cases[] = {
         {"", "V(UtcTime)", "<UtcTime as ::tavrin::FixedTag>::TAG",
          "<UtcTime as ::tavrin::FixedTag>::TAG => { *variant_name = \"V\"; Ok(Self::V(reader.decode()?)) },",
-         "Self::V(variant) => variant.encode_value(encoder),", "Self::V(variant) => variant.value_len(),"},
+         "Self::V(variant) => variant.encode_value(encoder),"},
         {"", R"~(#[asn1(type = "UTCTime")] V(UtcTime))~", "::tavrin::Tag::UtcTime",
          "::tavrin::Tag::UtcTime => { *variant_name = \"V\"; Ok(Self::V(::tavrin::asn1::UtcTime::decode(reader)?.try_into()?)) },",
-         "Self::V(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.encode_value(encoder),",
-         "Self::V(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.value_len(),"},
+         "Self::V(variant) => ::tavrin::asn1::UtcTime::try_from(variant)?.encode_value(encoder),"},
         // Measured as what is written: BIT STRING content has a leading octet.
         {"", R"~(#[asn1(type = "BIT STRING")] V(&'a [u8]))~", "::tavrin::Tag::BitString",
          "::tavrin::Tag::BitString => { *variant_name = \"V\"; Ok(Self::V(::tavrin::asn1::BitStringRef::decode(reader)?.try_into()?)) },",
-         "Self::V(variant) => ::tavrin::asn1::BitStringRef::try_from(variant)?.encode_value(encoder),",
-         "Self::V(variant) => ::tavrin::asn1::BitStringRef::try_from(variant)?.value_len(),"},
+         "Self::V(variant) => ::tavrin::asn1::BitStringRef::try_from(variant)?.encode_value(encoder),"},
         // EXPLICIT: the element is constructed, whatever `constructed` says.
         {"", R"~(#[asn1(context_specific = "0")] V(Foo))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, }",
@@ -404,16 +396,11 @@ TEST(ChoiceVariant, TagAndArms) {
          ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: true }"
          ".absent_error(reader) })?.value)) },",
          "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
-         " tag_mode: ::tavrin::TagMode::Explicit, value: variant, }.encode_value(encoder),",
-         "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
-         " tag_mode: ::tavrin::TagMode::Explicit, value: variant, }.value_len(),"},
+         " tag_mode: ::tavrin::TagMode::Explicit, value: variant, }.encode_value(encoder),"},
         {"", R"~(#[asn1(context_specific = "0", constructed = "true")] V(Foo))~",
-         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, }", nullptr, nullptr,
-         "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
-         " tag_mode: ::tavrin::TagMode::Explicit, value: variant, }.value_len(),"},
+         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, }", nullptr, nullptr},
         {R"~(#[asn1(tag_mode = "IMPLICIT")])~", R"~(#[asn1(context_specific = "1", tag_mode = "EXPLICIT")] V(Foo))~",
-         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N1, }", nullptr, nullptr,
-         nullptr},
+         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N1, }", nullptr, nullptr},
         // IMPLICIT: constructed only when written so.
         {"", R"~(#[asn1(context_specific = "0", tag_mode = "IMPLICIT")] V(Foo))~",
          "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N0, }",
@@ -422,14 +409,11 @@ TEST(ChoiceVariant, TagAndArms) {
          ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: false }"
          ".absent_error(reader) })?.value)) },",
          "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
-         " tag_mode: ::tavrin::TagMode::Implicit, value: variant, }.encode_value(encoder),",
-         "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
-         " tag_mode: ::tavrin::TagMode::Implicit, value: variant, }.value_len(),"},
+         " tag_mode: ::tavrin::TagMode::Implicit, value: variant, }.encode_value(encoder),"},
         {R"~(#[asn1(tag_mode = "IMPLICIT")])~", R"~(#[asn1(context_specific = "30", constructed = "true")] V(Seq))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N30, }", nullptr,
          "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N30,"
-         " tag_mode: ::tavrin::TagMode::Implicit, value: variant, }.encode_value(encoder),",
-         nullptr},
+         " tag_mode: ::tavrin::TagMode::Implicit, value: variant, }.encode_value(encoder),"},
         // A tagged value with a type keyword is written and measured as that type.
         {"", R"~(#[asn1(context_specific = "2", type = "PrintableString")] V(String))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N2, }",
@@ -439,38 +423,32 @@ TEST(ChoiceVariant, TagAndArms) {
          ".absent_error(reader) })?.value.try_into()?)) },",
          "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::PrintableStringRef::new(variant)?, }"
-         ".encode_value(encoder),",
-         "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
-         " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::PrintableStringRef::new(variant)?, }"
-         ".value_len(),"},
+         ".encode_value(encoder),"},
         {"", R"~(#[asn1(context_specific = "3", tag_mode = "IMPLICIT", type = "OCTET STRING")] V(&'a [u8]))~",
          "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N3, }", nullptr,
          "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N3,"
          " tag_mode: ::tavrin::TagMode::Implicit, value: &::tavrin::asn1::OctetStringRef::new(variant)?, }"
-         ".encode_value(encoder),",
-         "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N3,"
-         " tag_mode: ::tavrin::TagMode::Implicit, value: &::tavrin::asn1::OctetStringRef::new(variant)?, }"
-         ".value_len(),"},
+         ".encode_value(encoder),"},
         // `optional` and `default` only change the decoder.
         {"", R"~(#[asn1(context_specific = "4", optional = "true")] V(Option<u8>))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N4, }",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N4, } => { *variant_name = \"V\"; Ok(Self::V("
          "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N4)?.map(|cs| cs.value))) },",
-         nullptr, nullptr},
+         nullptr},
         {"", R"~(#[asn1(default = "Default::default")] V(Foo))~", "<Foo as ::tavrin::FixedTag>::TAG",
          "<Foo as ::tavrin::FixedTag>::TAG => { *variant_name = \"V\"; Ok(Self::V(Option::<>::decode(reader)?.unwrap_or_else(|| Default::default()))) },",
-         "Self::V(variant) => variant.encode_value(encoder),", "Self::V(variant) => variant.value_len(),"},
+         "Self::V(variant) => variant.encode_value(encoder),"},
         // An EXPLICIT variant of an IMPLICIT enum takes its tag from its type.
         {R"~(#[asn1(tag_mode = "IMPLICIT")])~", R"~(#[asn1(tag_mode = "EXPLICIT", type = "UTF8String")] V(&'a str))~",
          "::tavrin::Tag::Utf8String", nullptr,
-         "Self::V(variant) => ::tavrin::asn1::Utf8StringRef::new(variant)?.encode_value(encoder),", nullptr},
+         "Self::V(variant) => ::tavrin::asn1::Utf8StringRef::new(variant)?.encode_value(encoder),"},
         // Path forms, copied as written; a discriminant plays no part.
-        {"", "V(Option<Foo>) = 3", "<Option<Foo> as ::tavrin::FixedTag>::TAG", nullptr, nullptr, nullptr},
-        {"", "V(asn1::Any<'a>)", "<asn1::Any<'a> as ::tavrin::FixedTag>::TAG", nullptr, nullptr, nullptr},
-        {"", "V(::x::y::Z)", "<::x::y::Z as ::tavrin::FixedTag>::TAG", nullptr, nullptr, nullptr},
+        {"", "V(Option<Foo>) = 3", "<Option<Foo> as ::tavrin::FixedTag>::TAG", nullptr, nullptr},
+        {"", "V(asn1::Any<'a>)", "<asn1::Any<'a> as ::tavrin::FixedTag>::TAG", nullptr, nullptr},
+        {"", "V(::x::y::Z)", "<::x::y::Z as ::tavrin::FixedTag>::TAG", nullptr, nullptr},
         // A qualified type keeps its `<T as Trait>`: without it the path is
         // an ambiguous associated type.
-        {"", "V(<T as Trait>::Assoc)", "<<T as Trait>::Assoc as ::tavrin::FixedTag>::TAG", nullptr, nullptr, nullptr},
+        {"", "V(<T as Trait>::Assoc)", "<<T as Trait>::Assoc as ::tavrin::FixedTag>::TAG", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         std::string decl = std::string(c.enum_attrs) + " enum E { " + c.variant + " }";
@@ -485,9 +463,6 @@ TEST(ChoiceVariant, TagAndArms) {
         }
         if (c.encode_arm) {
             EXPECT_TRUE(same_tokens(v.to_encode_value_tokens(), c.encode_arm));
-        }
-        if (c.len_arm) {
-            EXPECT_TRUE(same_tokens(v.to_value_len_tokens(), c.len_arm));
         }
         EXPECT_TRUE(same_tokens(v.to_tagged_tokens(), "Self::V(_) => " + std::string(c.tag) + ","));
     }

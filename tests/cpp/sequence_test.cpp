@@ -31,7 +31,7 @@ struct FieldDecoder {
 
 std::string impls(const std::string& impl_generics, const std::string& lifetime, const std::string& type,
                   const std::string& where_clause, const std::vector<FieldDecoder>& decoders, const std::string& names,
-                  const std::string& lengths, const std::string& encodings) {
+                  const std::string& encodings) {
     const std::string type_name = "\"" + type.substr(0, type.find('<')) + "\"";
     std::string body;
     if (decoders.empty()) {
@@ -52,9 +52,7 @@ std::string impls(const std::string& impl_generics, const std::string& lifetime,
            body + " } }"
            " #[automatically_derived] impl" +
            impl_generics + " ::tavrin::EncodeValue for " + type + " " + where_clause +
-           " { fn value_len(&self) -> ::tavrin::Result<::tavrin::Length> { use ::tavrin::Encode as _; [" + lengths +
-           "].into_iter().try_fold(::tavrin::Length::ZERO, |acc, len| acc + len) }"
-           " fn encode_value(&self, writer: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> {"
+           " { fn encode_value(&self, writer: &mut impl ::tavrin::Writer) -> ::tavrin::Result<()> {"
            " use ::tavrin::Encode as _; " +
            encodings +
            " Ok(()) } }"
@@ -67,7 +65,7 @@ const char* kDefaultLifetime = "'__tavrin_lifetime";
 // ---- the derive --------------------------------------------------------
 
 TEST(DeriveSequence, StructsWithoutFields) {
-    const std::string expected = impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "", {}, "", "", "");
+    const std::string expected = impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "", {}, "", "");
     for (const char* decl : {"struct S;", "struct S {}", "struct S();", "pub(crate) struct S<> {}"}) {
         SCOPED_TRACE(decl);
         Derived d(decl);
@@ -84,7 +82,7 @@ TEST(DeriveSequence, TwoPlainFields) {
         d.model->to_tokens(),
         impls("<'__tavrin_lifetime>", kDefaultLifetime, "S", "",
               {{"a", "let a = reader.decode()?;"}, {"b", "let b = reader.decode()?;"}},
-              "a, b", "self.a.encoded_len()?, self.b.encoded_len()?",
+              "a, b",
               "self.a.encode(writer)?; self.b.encode(writer)?;")));
 }
 
@@ -104,8 +102,6 @@ TEST(DeriveSequence, FieldsInDeclarationOrderWithTheirPieces) {
                {"ext", "let ext = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
                        ".map(|cs| cs.value);"}},
               "name, ext",
-              std::string("::tavrin::asn1::Utf8StringRef::new(&self.name)?.encoded_len()?, ") + ext_encoder +
-                  ".encoded_len()?",
               std::string("::tavrin::asn1::Utf8StringRef::new(&self.name)?.encode(writer)?; ") + ext_encoder +
                   ".encode(writer)?;")));
 }
@@ -141,7 +137,7 @@ TEST(DeriveSequence, GenericHeaders) {
         Derived d(c.decl);
         ASSERT_TRUE(d.model) << d.model.error().message;
         EXPECT_TRUE(same_tokens(d.model->to_tokens(),
-                                impls(c.impl_generics, c.lifetime, c.type, c.where_clause, {}, "", "", "")));
+                                impls(c.impl_generics, c.lifetime, c.type, c.where_clause, {}, "", "")));
     }
 }
 

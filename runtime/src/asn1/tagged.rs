@@ -354,8 +354,13 @@ impl<const CLASS: u8, const NUMBER: u32, T: crate::ValueOrd> crate::ValueOrd for
 pub trait ExplicitInner {
     /// The inner element's tag (SEQUENCE, or the alternative's tag).
     fn inner_tag(&self) -> Tag;
-    /// The inner element's content length.
-    fn inner_value_len(&self) -> Result<Length>;
+    /// The inner element's content length; by default what
+    /// `encode_inner_value` writes, counted (see [`EncodeValue::value_len`]).
+    fn inner_value_len(&self) -> Result<Length> {
+        let mut counter = crate::writer::LengthCounter::default();
+        self.encode_inner_value(&mut counter)?;
+        Ok(counter.len())
+    }
     /// Writes the inner element's content.
     fn encode_inner_value(&self, writer: &mut impl Writer) -> Result<()>;
 
