@@ -70,7 +70,9 @@ fn main() {
         build.opt_level(2).flag("-std:c++17").flag("-EHsc");
     } else {
         // -O1: as fast a core as -O2 on the benchmarks, and a quicker build.
-        build.opt_level(1).flag("-std=c++17").flag("-fvisibility=hidden");
+        // -pipe: the assembler reads the compiler's output as it comes
+        // rather than from a file once the compiler is done.
+        build.opt_level(1).flag("-std=c++17").flag("-fvisibility=hidden").flag("-pipe");
     }
 
     // Sources compile in bundles, one per compiler running at once: a bundle
@@ -85,7 +87,7 @@ fn main() {
     let _ = fs::remove_dir_all(&obj_dir);
     fs::create_dir_all(&obj_dir)
         .unwrap_or_else(|e| fail(&format!("tavrin_derive: cannot create {}: {e}", obj_dir.display())));
-    let bundles = bundle(&sources, threads().min(sources.len()));
+    let bundles = bundle(&sources, threads().min(sources.len()), &src_dir);
     let mut units = Vec::new();
     for (k, members) in bundles.iter().enumerate() {
         let unity = obj_dir.join(format!("bundle-{k}.cpp"));
@@ -195,33 +197,62 @@ fn threads() -> usize {
     cores.min(limit).max(1)
 }
 
+/// Standard headers that cost a bundle much to parse beyond those that every
+/// source includes (`<string>`, `<vector>`, `<optional>`, ...), in the units
+/// of `compile_cost`: a bundle pays for each once, however many of its
+/// sources include it.
+const HEAVY_HEADERS: [(&str, usize); 11] = [
+    ("functional", 80),
+    ("iostream", 60),
+    ("sstream", 60),
+    ("unordered_map", 55),
+    ("unordered_set", 55),
+    ("memory", 45),
+    ("map", 35),
+    ("iterator", 25),
+    ("algorithm", 20),
+    ("set", 20),
+    ("variant", 15),
+];
+
 /// The sources in `n` bundles of about equal cost to compile, costliest
-/// sources first, each bundle in path order.
-fn bundle(sources: &[PathBuf], n: usize) -> Vec<Vec<PathBuf>> {
-    let mut costed: Vec<(usize, &PathBuf)> = Vec::new();
+/// sources first, each bundle in path order. A source goes to the bundle that
+/// it leaves cheapest, its own cost plus that of the heavy headers that the
+/// bundle does not include yet: sources that share such headers end up
+/// together, and each bundle parses fewer of them.
+fn bundle(sources: &[PathBuf], n: usize, include_dir: &Path) -> Vec<Vec<PathBuf>> {
+    // (own cost, heavy headers as a bit set, source)
+    let mut costed: Vec<(usize, u32, &PathBuf)> = Vec::new();
     for s in sources {
-        costed.push((fs::read(s).map(|text| compile_cost(&text)).unwrap_or(0), s));
+        let own = fs::read(s).map(|text| compile_cost(&text)).unwrap_or(0);
+        let mut seen = Vec::new();
+        let heavy = heavy_headers(s, include_dir, &mut seen);
+        costed.push((own + headers_cost(heavy), heavy, s));
     }
     for i in 1..costed.len() {
         let mut j = i;
-        while j > 0 && (costed[j].0, costed[j - 1].1) > (costed[j - 1].0, costed[j].1) {
+        while j > 0 && (costed[j].0, costed[j - 1].2) > (costed[j - 1].0, costed[j].2) {
             costed.swap(j, j - 1);
             j -= 1;
         }
     }
-    let mut bundles: Vec<(usize, Vec<PathBuf>)> = vec![(0, Vec::new()); n.max(1)];
-    for (cost, src) in costed {
-        let mut lightest = 0;
+    // (cost, heavy headers, members)
+    let mut bundles: Vec<(usize, u32, Vec<PathBuf>)> = vec![(0, 0, Vec::new()); n.max(1)];
+    for (cost, heavy, src) in costed {
+        let own = cost - headers_cost(heavy);
+        let after = |b: &(usize, u32, Vec<PathBuf>)| b.0 + own + headers_cost(heavy & !b.1);
+        let mut best = 0;
         for k in 1..bundles.len() {
-            if bundles[k].0 < bundles[lightest].0 {
-                lightest = k;
+            if after(&bundles[k]) < after(&bundles[best]) {
+                best = k;
             }
         }
-        bundles[lightest].0 += cost;
-        bundles[lightest].1.push(src.clone());
+        bundles[best].0 = after(&bundles[best]);
+        bundles[best].1 |= heavy;
+        bundles[best].2.push(src.clone());
     }
     let mut out = Vec::new();
-    for (_, mut members) in bundles {
+    for (_, _, mut members) in bundles {
         if !members.is_empty() {
             sort_paths(&mut members);
             out.push(members);
@@ -230,17 +261,64 @@ fn bundle(sources: &[PathBuf], n: usize) -> Vec<Vec<PathBuf>> {
     out
 }
 
-/// What a source costs to compile, roughly, in calls: each call (a name
-/// followed by `(`) counts one, a `TVR_` macro (a Result checked, its value
-/// moved, an early return) eight and a mention of `TokenStream` (a stream
-/// made, moved and freed) four; comments and literals count nothing. This
-/// follows the measured costs of the sources much better than their sizes,
-/// as comments make up much of some and the token streams most of the code
-/// the compiler generates.
+fn headers_cost(heavy: u32) -> usize {
+    let mut cost = 0;
+    for (k, (_, weight)) in HEAVY_HEADERS.iter().enumerate() {
+        if heavy & (1 << k) != 0 {
+            cost += weight;
+        }
+    }
+    cost
+}
+
+/// The heavy standard headers that `file` includes, itself or through the
+/// project's headers (`#include "..."`, found next to the including file or
+/// in `include_dir`), as a bit set over `HEAVY_HEADERS`. `seen` holds the
+/// files already visited.
+fn heavy_headers(file: &Path, include_dir: &Path, seen: &mut Vec<PathBuf>) -> u32 {
+    if seen.iter().any(|s| s == file) {
+        return 0;
+    }
+    seen.push(file.to_path_buf());
+    let Ok(text) = fs::read_to_string(file) else { return 0 };
+    let mut heavy = 0;
+    for line in text.lines() {
+        let Some(rest) = line.trim_start().strip_prefix('#') else { continue };
+        let Some(rest) = rest.trim_start().strip_prefix("include") else { continue };
+        let rest = rest.trim();
+        if let Some(name) = rest.strip_prefix('<').and_then(|r| r.split('>').next()) {
+            for (k, (heavy_name, _)) in HEAVY_HEADERS.iter().enumerate() {
+                if name == *heavy_name {
+                    heavy |= 1 << k;
+                }
+            }
+        } else if let Some(name) = rest.strip_prefix('"').and_then(|r| r.split('"').next()) {
+            let beside = file.parent().map(|d| d.join(name));
+            let found = match beside {
+                Some(path) if path.is_file() => path,
+                _ => include_dir.join(name),
+            };
+            heavy |= heavy_headers(&found, include_dir, seen);
+        }
+    }
+    heavy
+}
+
+/// What a source costs to compile, roughly: forty for the source itself,
+/// then each call (a name followed by `(`) one, a `TVR_` macro (a Result
+/// checked, its value moved, an early return) eight, a lambda (a class of
+/// its own, often instantiated in templates) twenty and a mention of
+/// `TokenStream` (a stream made, moved and freed) two; comments and literals
+/// count nothing. This follows the measured costs of the sources much better
+/// than their sizes, as comments make up much of some.
 fn compile_cost(text: &[u8]) -> usize {
     let is_word = |c: u8| c.is_ascii_alphanumeric() || c == b'_';
-    let mut cost = 0;
+    let mut cost = 40;
     let mut i = 0;
+    // Where the last `]` outside comments and literals was, and whether only
+    // blanks came since: `](` or `] (` after a capture list opens a lambda.
+    let mut after_bracket = false;
+    let mut in_capture = false;
     while i < text.len() {
         let c = text[i];
         let next = text.get(i + 1).copied();
@@ -260,6 +338,7 @@ fn compile_cost(text: &[u8]) -> usize {
                 i += if text[i] == b'\\' { 2 } else { 1 };
             }
             i += 1;
+            after_bracket = false;
         } else if is_word(c) {
             let start = i;
             while i < text.len() && is_word(text[i]) {
@@ -269,7 +348,7 @@ fn compile_cost(text: &[u8]) -> usize {
             if word.starts_with(b"TVR_") {
                 cost += 8;
             } else if word == b"TokenStream" {
-                cost += 4;
+                cost += 2;
             }
             let mut j = i;
             while j < text.len() && text[j].is_ascii_whitespace() {
@@ -278,7 +357,23 @@ fn compile_cost(text: &[u8]) -> usize {
             if text.get(j) == Some(&b'(') {
                 cost += 1;
             }
+            after_bracket = false;
         } else {
+            // A capture list: `[` then only `&`, `=`, names, `,` and blanks.
+            if c == b'[' {
+                in_capture = true;
+            } else if c == b']' {
+                after_bracket = in_capture;
+                in_capture = false;
+            } else if c == b'(' && after_bracket {
+                cost += 20;
+                after_bracket = false;
+            } else if !c.is_ascii_whitespace() {
+                after_bracket = false;
+                if !(c == b'&' || c == b'=' || c == b',') {
+                    in_capture = false;
+                }
+            }
             i += 1;
         }
     }

@@ -767,6 +767,10 @@ unsafe fn bytes<'a>(ptr: *const u8, len: usize) -> &'a [u8] {
 
 // ---------------------------------------------------------------------------
 // The bridge.
+//
+// Its larger steps are `#[inline(never)]`: each runs once or a few times per
+// derive, and inlined into `run` at the optimization level of the user's
+// profile (often 3) they cost this crate's compile more than they save.
 
 fn run(derive: u32, input: TokenStream) -> TokenStream {
     let flat = Flat::new(input);
@@ -814,6 +818,7 @@ struct Record {
 impl Flat {
     /// Walks the stream with an explicit stack, so that deep nesting cannot
     /// overflow the thread's stack.
+    #[inline(never)]
     fn new(input: TokenStream) -> Flat {
         use std::fmt::Write;
         let mut flat =
@@ -946,6 +951,7 @@ impl Stacks {
 /// its last token is followed by a space, which spaces it as the end of its
 /// own text would.
 /// Returns the groups and, for each run in order, the index of its group.
+#[inline(never)]
 fn lex_runs(tokens: &[TvrToken]) -> (Vec<Group>, Vec<usize>) {
     let mut source = String::new();
     let mut group_of = Vec::new();
@@ -1003,6 +1009,7 @@ fn delimiter(flag: u8) -> Delimiter {
 /// token gets the span its id names; a group the span of its OPEN token.
 /// Runs of call-site tokens come as text (TVR_TEXT), which the compiler lexes
 /// (see `lex_runs`) instead of taking them one token at a time.
+#[inline(never)]
 fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
     let spans = &flat.spans;
     let span_of = |id: u32| -> Span {
@@ -1080,6 +1087,7 @@ fn rebuild(tokens: &[TvrToken], flat: &Flat) -> TokenStream {
 /// checked) and from strings such as a `default` path (which nobody did);
 /// the compiler's check is `Ident::new`, which panics, so its panic is
 /// caught here and becomes a compile error at the name.
+#[inline(never)]
 fn ident(text: &str, span: Span) -> Option<Ident> {
     let make = || match text.strip_prefix("r#") {
         Some(name) => Ident::new_raw(name, span),
@@ -1089,6 +1097,7 @@ fn ident(text: &str, span: Span) -> Option<Ident> {
 }
 
 /// `::core::compile_error! { "message" }` at `span`, the whole output.
+#[inline(never)]
 fn compile_error(message: &str, span: Span) -> TokenStream {
     let mut colon = Punct::new(':', Spacing::Joint);
     colon.set_span(span);
@@ -1116,6 +1125,7 @@ fn compile_error(message: &str, span: Span) -> TokenStream {
 
 /// A literal as the core wrote it. A negative number that the compiler will
 /// not take as one literal becomes a `-` and the literal.
+#[inline(never)]
 fn push_literal(out: &mut Vec<TokenTree>, text: &str, span: Span) {
     let parse = |text: &str| {
         text.parse::<Literal>().ok().map(|mut lit| {
