@@ -102,12 +102,10 @@ TokenStream asn1_type_optional_encoder(Asn1Type type, const TokenStream& binding
 }
 
 void wrap_asn1_type_optional_encoder_tail(Asn1Type type, TokenStream& out, std::size_t start) {
-    Token field;
-    field.text = "field";
-    auto converted = [&](TokenStream& out) { asn1_type_encoder_into(out, type, TokenRange(&field, &field + 1)); };
-    wrap_tail(out, start, "binding",
-              "$binding.as_ref().map(|field| { @rt_unrooted::Result::Ok($converted) }).transpose()?"_tpl,
-              {Hole::lazy("converted", converted)});
+    // The runtime type's constructor, as a path: no closure for each field.
+    TemplateText text = info(type).try_from ? "@field::convert_optional($binding.as_ref(), $type_path::try_from)?"_tpl
+                                            : "@field::convert_optional($binding.as_ref(), $type_path::new)?"_tpl;
+    wrap_tail(out, start, "binding", text, {{"type_path", asn1_type_path(type)}});
 }
 
 void wrap_asn1_type_optional_encoder(Asn1Type type, TokenStream& binding) {

@@ -593,42 +593,37 @@ void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
     }
     if (context_specific) {
         const TokenStream& tag_number = context_specific->to_tokens();
-        // The most common OPTIONAL forms, in one template each.
+        std::vector<Hole> holes = {{"type_params", type_params}, {"tag_number", tag_number}};
+        // An OPTIONAL field, and a required one whose absence the runtime
+        // reports: at the element that stands in its place (nothing
+        // consumed) or at the end of the container.
         if (is_optional() && !default_fn) {
             if (tag_mode == TagMode::Implicit) {
-                quote_into(out,
-                    "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"
-                    "    .map(|cs| cs.value)"_tpl,
-                    {{"type_params", type_params}, {"tag_number", tag_number}});
+                quote_into(out, "@field::implicit_optional::<$type_params>(reader, $tag_number)?"_tpl, holes);
             } else {
-                quote_into(out,
-                    "@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"
-                    "    .map(|cs| cs.value)"_tpl,
-                    {{"type_params", type_params}, {"tag_number", tag_number}});
+                quote_into(out, "@field::explicit_optional::<$type_params>(reader, $tag_number)?"_tpl, holes);
             }
             return;
         }
-        // A required field is read as an OPTIONAL one is, so that an absent
-        // one is reported at the element that stands in its place (nothing
-        // consumed) or at the end of the container.
-        if (tag_mode == TagMode::Implicit) {
-            quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"_tpl,
-                       {{"type_params", type_params}, {"tag_number", tag_number}});
-        } else {
-            quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"_tpl,
-                       {{"type_params", type_params}, {"tag_number", tag_number}});
-        }
         if (is_optional()) {
+            if (tag_mode == TagMode::Implicit) {
+                quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"_tpl,
+                           holes);
+            } else {
+                quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"_tpl,
+                           holes);
+            }
             default_or_present_tail(out, start, "cs", "value", *default_fn, present);
             return;
         }
-        wrap_tail(out, start, "inner",
-             "$inner.ok_or_else(|| {"
-             "    @rt_unrooted::Tag::ContextSpecific { number: $tag_number, constructed: $constructed }"
-             "        .absent_error(reader)"
-             "})?.value"_tpl,
-             {{"tag_number", tag_number},
-              {"constructed", written_ident(constructed || tag_mode == TagMode::Explicit ? "true" : "false")}});
+        if (tag_mode == TagMode::Implicit) {
+            // A hole refers to its tokens: this one must live through the quote.
+            Token constructed_ident = written_ident(constructed ? "true" : "false");
+            holes.push_back({"constructed", constructed_ident});
+            quote_into(out, "@field::implicit::<$type_params>(reader, $tag_number, $constructed)?"_tpl, holes);
+        } else {
+            quote_into(out, "@field::explicit::<$type_params>(reader, $tag_number)?"_tpl, holes);
+        }
         return;
     }
     if (default_fn) {
@@ -657,28 +652,31 @@ void FieldAttrs::other_class_decoder_into(TokenStream& out, TokenRange type_para
     std::size_t start = out.size();
     std::vector<Hole> holes = {
         {"type_params", type_params}, {"class", to_tokens(tag_class)}, {"tag_number", context_specific->to_tokens()}};
-    if (tag_mode == TagMode::Implicit) {
-        quote_into(out, "@asn1::TaggedValue::<$type_params>::decode_implicit(reader, $class, $tag_number)?"_tpl, holes);
-    } else {
-        quote_into(out, "@asn1::TaggedValue::<$type_params>::decode_explicit(reader, $class, $tag_number)?"_tpl, holes);
-    }
     if (is_optional() && !default_fn) {
-        wrap_tail(out, start, "inner", "$inner.map(|cs| cs.value)"_tpl);
+        if (tag_mode == TagMode::Implicit) {
+            quote_into(out, "@field::tagged_implicit_optional::<$type_params>(reader, $class, $tag_number)?"_tpl, holes);
+        } else {
+            quote_into(out, "@field::tagged_explicit_optional::<$type_params>(reader, $class, $tag_number)?"_tpl, holes);
+        }
         return;
     }
     if (is_optional()) {
+        if (tag_mode == TagMode::Implicit) {
+            quote_into(out, "@asn1::TaggedValue::<$type_params>::decode_implicit(reader, $class, $tag_number)?"_tpl, holes);
+        } else {
+            quote_into(out, "@asn1::TaggedValue::<$type_params>::decode_explicit(reader, $class, $tag_number)?"_tpl, holes);
+        }
         default_or_present_tail(out, start, "cs", "value", *default_fn, present);
         return;
     }
-    // An EXPLICIT element is constructed whatever `constructed` says.
-    bool constructed_tag = constructed || tag_mode == TagMode::Explicit;
-    wrap_tail(out, start, "inner",
-              "$inner.ok_or_else(|| {"
-              "    @Tag::$class_name { constructed: $constructed, number: $tag_number, }.absent_error(reader)"
-              "})?.value"_tpl,
-              {{"class_name", class_ident(tag_class)},
-               {"constructed", written_ident(constructed_tag ? "true" : "false")},
-               {"tag_number", context_specific->to_tokens()}});
+    // The runtime reports an absent one, as for a context-specific field.
+    if (tag_mode == TagMode::Implicit) {
+        Token constructed_ident = written_ident(constructed ? "true" : "false");
+        holes.push_back({"constructed", constructed_ident});
+        quote_into(out, "@field::tagged_implicit::<$type_params>(reader, $class, $tag_number, $constructed)?"_tpl, holes);
+    } else {
+        quote_into(out, "@field::tagged_explicit::<$type_params>(reader, $class, $tag_number)?"_tpl, holes);
+    }
 }
 
 TokenStream FieldAttrs::decoder(PresentDefault present) const {

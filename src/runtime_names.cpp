@@ -17,8 +17,8 @@ static constexpr std::string_view kItems[] = {
     "Result", "Error", "ErrorKind", "Header", "Length", "Tag", "TagNumber", "TagMode", "Class",
     // the check of a field written `Option<..>` that lacks `optional`
     "RequiredField", "RequiredFieldFallback",
-    // the module of ASN.1 types
-    "asn1",
+    // the module of ASN.1 types, and the helpers that field code calls
+    "asn1", "field",
 };
 
 std::optional<std::string> runtime_path(std::string_view name) {

@@ -37,6 +37,7 @@ mod boxed;
 mod default_value;
 pub mod pem;
 mod error;
+pub mod field;
 mod length;
 mod reader;
 mod tag;

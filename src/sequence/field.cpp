@@ -140,6 +140,7 @@ void LowerFieldEncoder::finish() { write_field(); }
 
 void LowerFieldEncoder::apply_asn1_type(Asn1Type asn1_type, bool optional) {
     write_field();
+    converted_ = true;
     // The value is converted from a borrow of the field, never moved out of
     // `&self`, so that owned field types (`String`, `Vec<u8>`) work as
     // borrowed ones do.
@@ -157,11 +158,8 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
         // What wrapping the bare field would give, in one template.
         written_ = true;
         if (optional) {
-            quote_into(out_,
-                 "self.$ident.as_ref().map(|field| {"
-                 "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
-                 "})"_tpl,
-                 {{"ident", ident_}, {"tag_number", number}, {"tag_mode", mode}});
+            quote_into(out_, "@field::tag_optional(self.$ident.as_ref(), $tag_number, $tag_mode)"_tpl,
+                       {{"ident", ident_}, {"tag_number", number}, {"tag_mode", mode}});
             return;
         }
         // As a wrap would, this leaves what comes before the expression as it is.
@@ -173,11 +171,8 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
         return;
     }
     if (optional) {
-        wrap_tail(out_, start_, "encoder",
-             "$encoder.as_ref().map(|field| {"
-             "    @asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
-             "})"_tpl,
-             {{"tag_number", number}, {"tag_mode", mode}});
+        wrap_tail(out_, start_, "encoder", "@field::tag_optional($encoder.as_ref(), $tag_number, $tag_mode)"_tpl,
+                  {{"tag_number", number}, {"tag_mode", mode}});
     } else {
         wrap_tail(out_, start_, "encoder",
                   "@asn1::ContextSpecificRef { tag_number: $tag_number, tag_mode: $tag_mode, value: &$encoder, }"_tpl,
@@ -194,11 +189,8 @@ void LowerFieldEncoder::apply_class_tag(TagClass tag_class, TagNumber tag_number
         written_ = true;
         bool joint_before = start_ > 0 && out_[start_ - 1].joint;
         if (optional) {
-            quote_into(out_,
-                 "self.$ident.as_ref().map(|field| {"
-                 "    @asn1::TaggedValueRef { class: $class, tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
-                 "})"_tpl,
-                 holes);
+            quote_into(out_, "@field::class_tag_optional(self.$ident.as_ref(), $class, $tag_number, $tag_mode)"_tpl,
+                       holes);
         } else {
             quote_into(out_,
                  "@asn1::TaggedValueRef { class: $class, tag_number: $tag_number, tag_mode: $tag_mode, value: &self.$ident, }"_tpl,
@@ -209,9 +201,7 @@ void LowerFieldEncoder::apply_class_tag(TagClass tag_class, TagNumber tag_number
     }
     if (optional) {
         wrap_tail(out_, start_, "encoder",
-             "$encoder.as_ref().map(|field| {"
-             "    @asn1::TaggedValueRef { class: $class, tag_number: $tag_number, tag_mode: $tag_mode, value: field, }"
-             "})"_tpl,
+             "@field::class_tag_optional($encoder.as_ref(), $class, $tag_number, $tag_mode)"_tpl,
              {{"class", to_tokens(tag_class)}, {"tag_number", tag_number.to_tokens()}, {"tag_mode", to_tokens(tag_mode)}});
     } else {
         wrap_tail(out_, start_, "encoder",
@@ -222,16 +212,21 @@ void LowerFieldEncoder::apply_class_tag(TagClass tag_class, TagNumber tag_number
 
 void LowerFieldEncoder::apply_default(const Token& ident, const TokenStream& default_fn, TokenRange field_type) {
     // The bare field is encoded in place, not moved: moving it out of
-    // `&self` would only compile for `Copy` types.
+    // `&self` would only compile for `Copy` types. The default is given the
+    // field's type, as a `let` with that type would give it, so that a
+    // generic default function is inferred and a wrong one reported at it.
     if (!written_) {
         written_ = true;
-        quote_into(out_,
-            "{"
-            "    let default_value: $field_type = $default();"
-            "    if &self.$ident == &default_value { None } else { Some(@EncodeRef(&self.$field)) }"
-            "}"_tpl,
-            {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}, {"field", ident_}});
+        quote_into(out_, "@field::unless_default::<$field_type>(&self.$ident, $default())"_tpl,
+                   {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}});
+    } else if (!converted_) {
+        // A tag over a borrow of the field: made whether or not the field
+        // is given, it cannot fail.
+        wrap_tail(out_, start_, "encoder",
+                  "@field::tagged_unless_default::<$field_type, _>(&self.$ident, $default(), $encoder)"_tpl,
+                  {{"field_type", field_type}, {"default", default_fn}, {"ident", ident}});
     } else {
+        // A conversion, which may fail: made only when the field is given.
         wrap_tail(out_, start_, "encoder",
             "{"
             "    let default_value: $field_type = $default();"

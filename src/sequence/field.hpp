@@ -86,7 +86,8 @@ private:
     TokenStream& out_;
     std::size_t start_;
     const Token& ident_;
-    bool written_ = false;  // the stream holds the expression: no longer the bare field
+    bool written_ = false;    // the stream holds the expression: no longer the bare field
+    bool converted_ = false;  // it converts the field to a runtime type, which can fail
 };
 
 }  // namespace tavrin

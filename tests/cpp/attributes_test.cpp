@@ -739,24 +739,19 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
         {"", R"~(#[asn1(type = "UTCTime")])~", "::tavrin::asn1::UtcTime::decode(reader)?",
          "::tavrin::asn1::UtcTime::try_from(binding)?.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "0", optional = "true")])~",
-         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?.map(|cs| cs.value)",
+         "::tavrin::field::explicit_optional::<>(reader, ::tavrin::TagNumber::N0)?",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "2")])~",
-         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N2)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N2, constructed: true }"
-         ".absent_error(reader) })?.value",
+         "::tavrin::field::explicit::<>(reader, ::tavrin::TagNumber::N2)?",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "4", extensible = "true")])~",
-         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N4)?"
-         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: true }"
-         ".absent_error(reader) })?.value",
+         "::tavrin::field::explicit::<>(reader, ::tavrin::TagNumber::N4)?",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N4, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "1", tag_mode = "IMPLICIT", type = "OCTET STRING", constructed = "true")])~",
-         "::tavrin::asn1::ContextSpecific::<::tavrin::asn1::OctetStringRef>::decode_implicit(reader, "
-         "::tavrin::TagNumber::N1)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N1, "
-         "constructed: true }.absent_error(reader) })?.value",
+         "::tavrin::field::implicit::<::tavrin::asn1::OctetStringRef>(reader, ::tavrin::TagNumber::N1, true)?",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1, "
          "tag_mode: ::tavrin::TagMode::Implicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "3", default = "f")])~",
@@ -765,7 +760,7 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N3, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {kImplicitItem, R"~(#[asn1(context_specific = "5", optional = "true")])~",
-         "::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N5)?.map(|cs| cs.value)",
+         "::tavrin::field::implicit_optional::<>(reader, ::tavrin::TagNumber::N5)?",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N5, "
          "tag_mode: ::tavrin::TagMode::Implicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(default = "f")])~", "Option::<>::decode(reader)?.unwrap_or_else(|| f())",
@@ -774,8 +769,7 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
          "::tavrin::asn1::Utf8StringRef::new(binding)?.encode_value(encoder)"},
         // Further combinations.
         {"", R"~(#[asn1(context_specific = "6", type = "BIT STRING")])~",
-         "::tavrin::asn1::ContextSpecific::<::tavrin::asn1::BitStringRef>::decode_explicit(reader, ::tavrin::TagNumber::N6)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N6, constructed: true }"
-         ".absent_error(reader) })?.value",
+         "::tavrin::field::explicit::<::tavrin::asn1::BitStringRef>(reader, ::tavrin::TagNumber::N6)?",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N6, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "7", tag_mode = "IMPLICIT", default = "a::f")])~",
@@ -784,12 +778,11 @@ TEST(FieldAttrs, DecoderAndValueEncode) {
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N7, "
          "tag_mode: ::tavrin::TagMode::Implicit, value: binding, }.encode_value(encoder)"},
         {"", R"~(#[asn1(context_specific = "8", extensible = "true", optional = "true", constructed = "true")])~",
-         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N8)?.map(|cs| cs.value)",
+         "::tavrin::field::explicit_optional::<>(reader, ::tavrin::TagNumber::N8)?",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N8, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         {kImplicitItem, R"~(#[asn1(context_specific = "9", tag_mode = "EXPLICIT")])~",
-         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N9)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N9, constructed: true }"
-         ".absent_error(reader) })?.value",
+         "::tavrin::field::explicit::<>(reader, ::tavrin::TagNumber::N9)?",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N9, "
          "tag_mode: ::tavrin::TagMode::Explicit, value: binding, }.encode_value(encoder)"},
         // Without a tag number, the mode, `extensible` and `constructed` change nothing.

@@ -391,10 +391,7 @@ TEST(ChoiceVariant, TagAndArms) {
         // EXPLICIT: the element is constructed, whatever `constructed` says.
         {"", R"~(#[asn1(context_specific = "0")] V(Foo))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, }",
-         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, } => { *variant_name = \"V\"; Ok(Self::V("
-         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
-         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: true }"
-         ".absent_error(reader) })?.value)) },",
+         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N0, } => { *variant_name = \"V\"; Ok(Self::V(::tavrin::field::explicit::<>(reader, ::tavrin::TagNumber::N0)?)) },",
          "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: variant, }.encode_value(encoder),"},
         {"", R"~(#[asn1(context_specific = "0", constructed = "true")] V(Foo))~",
@@ -404,10 +401,7 @@ TEST(ChoiceVariant, TagAndArms) {
         // IMPLICIT: constructed only when written so.
         {"", R"~(#[asn1(context_specific = "0", tag_mode = "IMPLICIT")] V(Foo))~",
          "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N0, }",
-         "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N0, } => { *variant_name = \"V\"; Ok(Self::V("
-         "::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N0)?"
-         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: false }"
-         ".absent_error(reader) })?.value)) },",
+         "::tavrin::Tag::ContextSpecific { constructed: false, number: ::tavrin::TagNumber::N0, } => { *variant_name = \"V\"; Ok(Self::V(::tavrin::field::implicit::<>(reader, ::tavrin::TagNumber::N0, false)?)) },",
          "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
          " tag_mode: ::tavrin::TagMode::Implicit, value: variant, }.encode_value(encoder),"},
         {R"~(#[asn1(tag_mode = "IMPLICIT")])~", R"~(#[asn1(context_specific = "30", constructed = "true")] V(Seq))~",
@@ -417,10 +411,7 @@ TEST(ChoiceVariant, TagAndArms) {
         // A tagged value with a type keyword is written and measured as that type.
         {"", R"~(#[asn1(context_specific = "2", type = "PrintableString")] V(String))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N2, }",
-         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N2, } => { *variant_name = \"V\"; Ok(Self::V("
-         "::tavrin::asn1::ContextSpecific::<::tavrin::asn1::PrintableStringRef>::decode_explicit(reader, ::tavrin::TagNumber::N2)?"
-         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N2, constructed: true }"
-         ".absent_error(reader) })?.value.try_into()?)) },",
+         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N2, } => { *variant_name = \"V\"; Ok(Self::V(::tavrin::field::explicit::<::tavrin::asn1::PrintableStringRef>(reader, ::tavrin::TagNumber::N2)?.try_into()?)) },",
          "Self::V(variant) => ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::PrintableStringRef::new(variant)?, }"
          ".encode_value(encoder),"},
@@ -432,8 +423,7 @@ TEST(ChoiceVariant, TagAndArms) {
         // `optional` and `default` only change the decoder.
         {"", R"~(#[asn1(context_specific = "4", optional = "true")] V(Option<u8>))~",
          "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N4, }",
-         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N4, } => { *variant_name = \"V\"; Ok(Self::V("
-         "::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N4)?.map(|cs| cs.value))) },",
+         "::tavrin::Tag::ContextSpecific { constructed: true, number: ::tavrin::TagNumber::N4, } => { *variant_name = \"V\"; Ok(Self::V(::tavrin::field::explicit_optional::<>(reader, ::tavrin::TagNumber::N4)?)) },",
          nullptr},
         {"", R"~(#[asn1(default = "Default::default")] V(Foo))~", "<Foo as ::tavrin::FixedTag>::TAG",
          "<Foo as ::tavrin::FixedTag>::TAG => { *variant_name = \"V\"; Ok(Self::V(Option::<>::decode(reader)?.unwrap_or_else(|| Default::default()))) },",

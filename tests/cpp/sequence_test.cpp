@@ -93,14 +93,12 @@ TEST(DeriveSequence, FieldsInDeclarationOrderWithTheirPieces) {
     })~");
     ASSERT_TRUE(d.model) << d.model.error().message;
     const char* ext_encoder =
-        "self.ext.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
-        " tag_mode: ::tavrin::TagMode::Explicit, value: field, } })";
+        "::tavrin::field::tag_optional(self.ext.as_ref(), ::tavrin::TagNumber::N0, ::tavrin::TagMode::Explicit)";
     EXPECT_TRUE(same_tokens(
         d.model->to_tokens(),
         impls("<'a>", "'a", "S<'a>", "",
               {{"name", "let name = ::tavrin::asn1::Utf8StringRef::decode(reader)?.try_into()?;"},
-               {"ext", "let ext = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?"
-                       ".map(|cs| cs.value);"}},
+               {"ext", "let ext = ::tavrin::field::explicit_optional::<>(reader, ::tavrin::TagNumber::N0)?;"}},
               "name, ext",
               std::string("::tavrin::asn1::Utf8StringRef::new(&self.name)?.encode(writer)?; ") + ext_encoder +
                   ".encode(writer)?;")));
@@ -191,7 +189,7 @@ TEST(DeriveSequence, WrittenNamesStepAsideForTheItems) {
         {R"~(struct S { #[asn1(context_specific = "0", default = "cs")] x: u8 })~",
          {"reader,||cs())?;"}, {}},
         {R"~(struct S { #[asn1(default = "writer")] x: u8 })~",
-         {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "letdefault_value:u8=writer();"},
+         {"writer_:&mutimpl::tavrin::Writer", ".encode(writer_)?;", "unless_default::<u8>(&self.x,writer())"},
          {}},
         // The local that names the field being read, for a field of its name
         // or a DEFAULT function of its name.
@@ -378,12 +376,10 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         // type (see FieldAttrs::decoder), so that the conversion can map it.
         {"", R"~(#[asn1(type = "UTF8String", optional = "true")])~", "T",
          "let x = Option::<::tavrin::asn1::Utf8StringRef>::decode(reader)?.map(TryInto::try_into).transpose()?;",
-         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::Utf8StringRef::new(field)?) })"
-         ".transpose()?"},
+         "::tavrin::field::convert_optional(self.x.as_ref(), ::tavrin::asn1::Utf8StringRef::new)?"},
         {"", R"~(#[asn1(type = "BIT STRING", optional = "true")])~", "T",
          "let x = Option::<::tavrin::asn1::BitStringRef>::decode(reader)?.map(TryInto::try_into).transpose()?;",
-         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
-         ".transpose()?"},
+         "::tavrin::field::convert_optional(self.x.as_ref(), ::tavrin::asn1::BitStringRef::try_from)?"},
         // DEFAULT without a tag number: a present value equal to the default
         // is rejected by the runtime, which gives the default when the field
         // is absent, calling it inside a closure. The bare
@@ -393,54 +389,41 @@ TEST(SequenceField, DecodeStatementAndEncodeExpression) {
         // are not `Copy` compile.
         {"", R"~(#[asn1(default = "f")])~", "T",
          "let x = ::tavrin::reject_default(Option::<T>::decode(reader)?, reader, || f())?;",
-         "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
-         " Some(::tavrin::EncodeRef(&self.x)) } }"},
+         "::tavrin::field::unless_default::<T>(&self.x, f())"},
         {"", R"~(#[asn1(default = "Vec::new")])~", "Vec<u8>",
          "let x = ::tavrin::reject_default(Option::<Vec<u8>>::decode(reader)?, reader, || Vec::new())?;",
-         "{ let default_value: Vec<u8> = Vec::new(); if &self.x == &default_value { None } else {"
-         " Some(::tavrin::EncodeRef(&self.x)) } }"},
+         "::tavrin::field::unless_default::<Vec<u8>>(&self.x, Vec::new())"},
         {"", R"~(#[asn1(context_specific = "0")])~", "T",
-         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N0)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N0, constructed: true }"
-         ".absent_error(reader) })?.value;",
+         "let x = ::tavrin::field::explicit::<>(reader, ::tavrin::TagNumber::N0)?;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N0,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }"},
         {"", R"~(#[asn1(context_specific = "1", optional = "true")])~", "T",
-         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader, ::tavrin::TagNumber::N1)?"
-         ".map(|cs| cs.value);",
-         "self.x.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N1,"
-         " tag_mode: ::tavrin::TagMode::Explicit, value: field, } })"},
+         "let x = ::tavrin::field::explicit_optional::<>(reader, ::tavrin::TagNumber::N1)?;",
+         "::tavrin::field::tag_optional(self.x.as_ref(), ::tavrin::TagNumber::N1, ::tavrin::TagMode::Explicit)"},
         // With a tag number the decoder applies the default itself, with the
         // same check: no `Option::<...>` replacement, no second semicolon.
         {"", R"~(#[asn1(context_specific = "2", default = "f")])~", "T",
          "let x = ::tavrin::reject_default_tagged(::tavrin::asn1::ContextSpecific::<>::decode_explicit(reader,"
          " ::tavrin::TagNumber::N2)?, reader, || f())?;",
-         "{ let default_value: T = f(); if &self.x == &default_value { None } else {"
-         " Some(::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N2,"
-         " tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, }) } }"},
+         "::tavrin::field::tagged_unless_default::<T, _>(&self.x, f(), ::tavrin::asn1::ContextSpecificRef {"
+         " tag_number: ::tavrin::TagNumber::N2, tag_mode: ::tavrin::TagMode::Explicit, value: &self.x, })"},
         // Tag number, type and OPTIONAL: the tag wraps the whole converted value.
         {"", R"~(#[asn1(context_specific = "3", type = "UTF8String", optional = "true")])~", "T",
-         "let x = ::tavrin::asn1::ContextSpecific::<::tavrin::asn1::Utf8StringRef>::decode_explicit(reader,"
-         " ::tavrin::TagNumber::N3)?.map(|cs| cs.value).map(TryInto::try_into).transpose()?;",
-         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::Utf8StringRef::new(field)?) })"
-         ".transpose()?.as_ref().map(|field| { ::tavrin::asn1::ContextSpecificRef {"
-         " tag_number: ::tavrin::TagNumber::N3, tag_mode: ::tavrin::TagMode::Explicit, value: field, } })"},
+         "let x = ::tavrin::field::explicit_optional::<::tavrin::asn1::Utf8StringRef>(reader, ::tavrin::TagNumber::N3)?.map(TryInto::try_into).transpose()?;",
+         "::tavrin::field::tag_optional(::tavrin::field::convert_optional(self.x.as_ref(),"
+         " ::tavrin::asn1::Utf8StringRef::new)?.as_ref(), ::tavrin::TagNumber::N3, ::tavrin::TagMode::Explicit)"},
         {"", R"~(#[asn1(context_specific = "4", type = "OCTET STRING")])~", "T",
-         "let x = ::tavrin::asn1::ContextSpecific::<::tavrin::asn1::OctetStringRef>::decode_explicit(reader, ::tavrin::TagNumber::N4)?.ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N4, constructed: true }"
-         ".absent_error(reader) })?.value.try_into()?;",
+         "let x = ::tavrin::field::explicit::<::tavrin::asn1::OctetStringRef>(reader, ::tavrin::TagNumber::N4)?.try_into()?;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N4,"
          " tag_mode: ::tavrin::TagMode::Explicit, value: &::tavrin::asn1::OctetStringRef::new(&self.x)?, }"},
         // The mode: inherited from the item, or the field's own.
         {kImplicitItem, R"~(#[asn1(context_specific = "5")])~", "T",
-         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N5)?"
-         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N5, constructed: false }"
-         ".absent_error(reader) })?.value;",
+         "let x = ::tavrin::field::implicit::<>(reader, ::tavrin::TagNumber::N5, false)?;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N5,"
          " tag_mode: ::tavrin::TagMode::Implicit, value: &self.x, }"},
         {"", R"~(#[asn1(context_specific = "6", tag_mode = "IMPLICIT", constructed = "true", extensible = "true")])~",
          "T",
-         "let x = ::tavrin::asn1::ContextSpecific::<>::decode_implicit(reader, ::tavrin::TagNumber::N6)?"
-         ".ok_or_else(|| { tavrin::Tag::ContextSpecific { number: ::tavrin::TagNumber::N6, constructed: true }"
-         ".absent_error(reader) })?.value;",
+         "let x = ::tavrin::field::implicit::<>(reader, ::tavrin::TagNumber::N6, true)?;",
          "::tavrin::asn1::ContextSpecificRef { tag_number: ::tavrin::TagNumber::N6,"
          " tag_mode: ::tavrin::TagMode::Implicit, value: &self.x, }"},
         // A mode without a tag number changes nothing.

@@ -133,10 +133,8 @@ TEST(DeriveValueOrd, FieldWithTypeComparesItsEncodedForm) {
         {R"~(type = "UTCTime")~", "::tavrin::asn1::UtcTime::try_from(&self.x)?",
          "::tavrin::asn1::UtcTime::try_from(&other.x)?"},
         {R"~(type = "BIT STRING", context_specific = "3", optional = "true")~",
-         "self.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
-         ".transpose()?",
-         "other.x.as_ref().map(|field| { tavrin::Result::Ok(::tavrin::asn1::BitStringRef::try_from(field)?) })"
-         ".transpose()?"},
+         "::tavrin::field::convert_optional(self.x.as_ref(), ::tavrin::asn1::BitStringRef::try_from)?",
+         "::tavrin::field::convert_optional(other.x.as_ref(), ::tavrin::asn1::BitStringRef::try_from)?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attr);

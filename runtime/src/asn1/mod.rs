@@ -59,6 +59,7 @@ pub use strings::{
     ByteStringContent, Ia5StringRef, NumericString, NumericStringRef, OctetString, OctetStringRef, PrintableStringRef,
     TeletexStringRef, Utf8StringRef, VideotexStringRef, VisibleString, VisibleStringRef,
 };
+pub(crate) use tagged::{decode_explicit_in, decode_implicit_in};
 pub use tagged::{
     read_explicit, Explicit, ExplicitInner, Implicit, TaggedValue, TaggedValueRef, APPLICATION, CONTEXT_SPECIFIC, PRIVATE,
     UNIVERSAL,
