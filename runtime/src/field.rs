@@ -4,8 +4,9 @@
 //!
 //! A required tagged field is read as an OPTIONAL one is (see the absence
 //! rule of [`ContextSpecific`](crate::asn1::ContextSpecific)), so that an
-//! absent one is reported by [`Tag::absent_error`](crate::Tag::absent_error): at the element that
-//! stands in its place (nothing consumed) or at the end of the container.
+//! absent one is reported by [`Tag::absent_error`](crate::Tag::absent_error):
+//! at the element that stands in its place (nothing consumed) or at the end
+//! of the container.
 
 use crate::asn1::{decode_explicit_in, decode_implicit_in, ContextSpecificRef, DecodeImplicit, TaggedValueRef};
 use crate::{Class, Decode, EncodeRef, Error, Reader, Result, TagMode, TagNumber};
