@@ -584,45 +584,69 @@ void default_or_present_tail(TokenStream& out, std::size_t start, std::string_vi
     wrap_tail(out, start, "taken", "$taken.unwrap_or_else(|| $default())"_tpl, {{"default", default_fn}});
 }
 
+namespace {
+
+// The runtime calls that read a tagged field, EXPLICIT first, then IMPLICIT:
+// for a context-specific tag, and for one of another class (`$class`).
+struct TaggedDecoders {
+    TemplateText optional[2];  // `None` when absent
+    TemplateText element[2];   // the element itself, for the DEFAULT rule
+    TemplateText required[2];  // the value: the runtime reports an absent one
+};
+
+constexpr TaggedDecoders kContextSpecificDecoders = {
+    {"@field::explicit_optional::<$type_params>(reader, $tag_number)?"_tpl,
+     "@field::implicit_optional::<$type_params>(reader, $tag_number)?"_tpl},
+    {"@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"_tpl,
+     "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"_tpl},
+    {"@field::explicit::<$type_params>(reader, $tag_number)?"_tpl,
+     "@field::implicit::<$type_params>(reader, $tag_number, $constructed)?"_tpl},
+};
+
+constexpr TaggedDecoders kOtherClassDecoders = {
+    {"@field::tagged_explicit_optional::<$type_params>(reader, $class, $tag_number)?"_tpl,
+     "@field::tagged_implicit_optional::<$type_params>(reader, $class, $tag_number)?"_tpl},
+    {"@asn1::TaggedValue::<$type_params>::decode_explicit(reader, $class, $tag_number)?"_tpl,
+     "@asn1::TaggedValue::<$type_params>::decode_implicit(reader, $class, $tag_number)?"_tpl},
+    {"@field::tagged_explicit::<$type_params>(reader, $class, $tag_number)?"_tpl,
+     "@field::tagged_implicit::<$type_params>(reader, $class, $tag_number, $constructed)?"_tpl},
+};
+
+// A required field is read as an OPTIONAL one is, so that an absent one is
+// reported at the element that stands in its place (nothing consumed) or at
+// the end of the container.
+void tagged_decoder_into(const FieldAttrs& attrs, TokenStream& out, const TaggedDecoders& forms,
+                         std::vector<Hole>& holes, PresentDefault present) {
+    std::size_t start = out.size();
+    std::size_t mode = attrs.tag_mode == TagMode::Implicit ? 1 : 0;
+    if (attrs.is_optional() && !attrs.default_fn) {
+        quote_into(out, forms.optional[mode], holes);
+        return;
+    }
+    if (attrs.is_optional()) {
+        quote_into(out, forms.element[mode], holes);
+        default_or_present_tail(out, start, "cs", "value", *attrs.default_fn, present);
+        return;
+    }
+    // A hole refers to its tokens: this one must live through the quote.
+    Token constructed = written_ident(attrs.constructed ? "true" : "false");
+    holes.push_back({"constructed", constructed});
+    quote_into(out, forms.required[mode], holes);
+}
+
+}  // namespace
+
 void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
     std::size_t start = out.size();
     TokenRange type_params = asn1_type ? TokenRange(asn1_type_path(*asn1_type)) : TokenRange();
-    if (other_class()) {
-        other_class_decoder_into(out, type_params, present);
-        return;
-    }
     if (context_specific) {
         const TokenStream& tag_number = context_specific->to_tokens();
         std::vector<Hole> holes = {{"type_params", type_params}, {"tag_number", tag_number}};
-        // An OPTIONAL field, and a required one whose absence the runtime
-        // reports: at the element that stands in its place (nothing
-        // consumed) or at the end of the container.
-        if (is_optional() && !default_fn) {
-            if (tag_mode == TagMode::Implicit) {
-                quote_into(out, "@field::implicit_optional::<$type_params>(reader, $tag_number)?"_tpl, holes);
-            } else {
-                quote_into(out, "@field::explicit_optional::<$type_params>(reader, $tag_number)?"_tpl, holes);
-            }
-            return;
-        }
-        if (is_optional()) {
-            if (tag_mode == TagMode::Implicit) {
-                quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_implicit(reader, $tag_number)?"_tpl,
-                           holes);
-            } else {
-                quote_into(out, "@asn1::ContextSpecific::<$type_params>::decode_explicit(reader, $tag_number)?"_tpl,
-                           holes);
-            }
-            default_or_present_tail(out, start, "cs", "value", *default_fn, present);
-            return;
-        }
-        if (tag_mode == TagMode::Implicit) {
-            // A hole refers to its tokens: this one must live through the quote.
-            Token constructed_ident = written_ident(constructed ? "true" : "false");
-            holes.push_back({"constructed", constructed_ident});
-            quote_into(out, "@field::implicit::<$type_params>(reader, $tag_number, $constructed)?"_tpl, holes);
+        if (other_class()) {
+            holes.push_back({"class", to_tokens(tag_class)});
+            tagged_decoder_into(*this, out, kOtherClassDecoders, holes, present);
         } else {
-            quote_into(out, "@field::explicit::<$type_params>(reader, $tag_number)?"_tpl, holes);
+            tagged_decoder_into(*this, out, kContextSpecificDecoders, holes, present);
         }
         return;
     }
@@ -646,37 +670,6 @@ void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
         return;
     }
     quote_into(out, "reader.decode()?"_tpl);
-}
-
-void FieldAttrs::other_class_decoder_into(TokenStream& out, TokenRange type_params, PresentDefault present) const {
-    std::size_t start = out.size();
-    std::vector<Hole> holes = {
-        {"type_params", type_params}, {"class", to_tokens(tag_class)}, {"tag_number", context_specific->to_tokens()}};
-    if (is_optional() && !default_fn) {
-        if (tag_mode == TagMode::Implicit) {
-            quote_into(out, "@field::tagged_implicit_optional::<$type_params>(reader, $class, $tag_number)?"_tpl, holes);
-        } else {
-            quote_into(out, "@field::tagged_explicit_optional::<$type_params>(reader, $class, $tag_number)?"_tpl, holes);
-        }
-        return;
-    }
-    if (is_optional()) {
-        if (tag_mode == TagMode::Implicit) {
-            quote_into(out, "@asn1::TaggedValue::<$type_params>::decode_implicit(reader, $class, $tag_number)?"_tpl, holes);
-        } else {
-            quote_into(out, "@asn1::TaggedValue::<$type_params>::decode_explicit(reader, $class, $tag_number)?"_tpl, holes);
-        }
-        default_or_present_tail(out, start, "cs", "value", *default_fn, present);
-        return;
-    }
-    // The runtime reports an absent one, as for a context-specific field.
-    if (tag_mode == TagMode::Implicit) {
-        Token constructed_ident = written_ident(constructed ? "true" : "false");
-        holes.push_back({"constructed", constructed_ident});
-        quote_into(out, "@field::tagged_implicit::<$type_params>(reader, $class, $tag_number, $constructed)?"_tpl, holes);
-    } else {
-        quote_into(out, "@field::tagged_explicit::<$type_params>(reader, $class, $tag_number)?"_tpl, holes);
-    }
 }
 
 TokenStream FieldAttrs::decoder(PresentDefault present) const {

@@ -110,10 +110,6 @@ struct FieldAttrs {
     TokenStream value_encode(const TokenStream& binding) const;
     // The same, appended to `out`.
     void value_encode_into(TokenStream& out, TokenRange binding) const;
-
-private:
-    // `decoder_into` for an APPLICATION or PRIVATE tag.
-    void other_class_decoder_into(TokenStream& out, TokenRange type_params, PresentDefault present) const;
 };
 
 // Reads a path from `*pos` as an attribute name or a `default` path is read:

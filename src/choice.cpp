@@ -181,7 +181,7 @@ TokenStream DeriveChoice::to_tokens() const {
     NameSet taken;
     taken.names.reserve(user.names.size() + 10);
     taken.insert(user.begin(), user.end());
-    taken.insert({"reader", "R", "actual", "cs", "value", "field", "variant_name"});
+    taken.insert({"reader", "R", "actual", "cs", "value", "variant_name"});
     if (own_tag) taken.insert("header");
     if (reader_called) rename_written(out, "reader", fresh_name("reader", taken), decode);
     if (own_tag && header_called) rename_written(out, "header", fresh_name("header", taken), decode);

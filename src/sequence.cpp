@@ -34,8 +34,7 @@ Result<DeriveSequence> DeriveSequence::new_(DeriveItem item) {
 namespace {
 
 // Names that the implementations bind themselves.
-const char* const kWrittenNames[] = {"reader", "header", "writer", "R", "value", "cs", "field", "default_value",
-                                     "acc", "len", "field_name"};
+const char* const kWrittenNames[] = {"reader", "header", "writer", "R", "value", "cs", "default_value", "field_name"};
 constexpr std::size_t kWrittenCount = sizeof kWrittenNames / sizeof kWrittenNames[0];
 
 }  // namespace

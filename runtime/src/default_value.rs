@@ -19,10 +19,12 @@ where
     T: Encode + Tagged + PartialEq,
 {
     match present {
-        Some(value) => match value == default() {
-            true => Err(Error::default_encoded(reader, &value)),
-            false => Ok(value),
-        },
+        Some(value) => {
+            if value == default() {
+                return Err(Error::default_encoded(reader, &value));
+            }
+            Ok(value)
+        }
         None => Ok(default()),
     }
 }
@@ -41,10 +43,12 @@ where
     E::Value: PartialEq,
 {
     match present {
-        Some(element) => match *element.value() == default() {
-            true => Err(Error::default_encoded(reader, &element)),
-            false => Ok(element.into_value()),
-        },
+        Some(element) => {
+            if *element.value() == default() {
+                return Err(Error::default_encoded(reader, &element));
+            }
+            Ok(element.into_value())
+        }
         None => Ok(default()),
     }
 }

@@ -69,15 +69,6 @@ impl Error {
         self.record(segment, ty);
     }
 
-    /// `result`, its error told the field `field` of `ty`
-    /// ([`Error::in_field`]).
-    pub(crate) fn in_field_result<T>(mut result: Result<T>, ty: &'static str, field: &'static str) -> Result<T> {
-        if let Err(e) = &mut result {
-            e.in_field(ty, field);
-        }
-        result
-    }
-
     /// Records that this error arose in the alternative `variant` of the
     /// CHOICE type named `ty` (no variant: before one was chosen, e.g. at a
     /// tag that none has). Called by generated code.
@@ -142,10 +133,11 @@ impl Error {
     }
 }
 
-/// Runs the decoder of a derived SEQUENCE named `ty` whose content is not
-/// read through [`Reader::read_fields`] (one inside an EXPLICIT tag of the
-/// type's own): `f` keeps the name of the field it is reading in its
-/// argument (at first `first`), which an error on its way out is told.
+/// Runs the decoder of a derived SEQUENCE named `ty`: `f` keeps the name of
+/// the field it is reading in its argument (at first `first`), which an
+/// error on its way out is told. [`Reader::read_fields`] runs it over the
+/// SEQUENCE's content; generated code calls it itself for the content of
+/// an EXPLICIT tag of the type's own.
 #[doc(hidden)]
 pub fn decode_fields<T>(
     ty: &'static str,
@@ -153,8 +145,11 @@ pub fn decode_fields<T>(
     f: impl FnOnce(&mut &'static str) -> Result<T>,
 ) -> Result<T> {
     let mut field = first;
-    let result = f(&mut field);
-    Error::in_field_result(result, ty, field)
+    let mut result = f(&mut field);
+    if let Err(e) = &mut result {
+        e.in_field(ty, field);
+    }
+    result
 }
 
 /// Runs the decoder of a derived CHOICE named `ty`: `f` keeps the name of

@@ -94,10 +94,7 @@ pub fn tag_optional<T: ?Sized>(
     tag_number: TagNumber,
     tag_mode: TagMode,
 ) -> Option<ContextSpecificRef<'_, T>> {
-    match value {
-        Some(value) => Some(ContextSpecificRef { tag_number, tag_mode, value }),
-        None => None,
-    }
+    value.map(|value| ContextSpecificRef { tag_number, tag_mode, value })
 }
 
 /// An OPTIONAL field's value under a `[class number]` tag, to encode.
@@ -108,10 +105,7 @@ pub fn class_tag_optional<T: ?Sized>(
     tag_number: TagNumber,
     tag_mode: TagMode,
 ) -> Option<TaggedValueRef<'_, T>> {
-    match value {
-        Some(value) => Some(TaggedValueRef { class, tag_number, tag_mode, value }),
-        None => None,
-    }
+    value.map(|value| TaggedValueRef { class, tag_number, tag_mode, value })
 }
 
 /// An OPTIONAL value converted by `convert` (a runtime type's `new` or

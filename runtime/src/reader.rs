@@ -178,9 +178,7 @@ pub trait Reader<'a>: Sized {
     where
         F: FnOnce(&mut Self, &mut &'static str) -> Result<T>,
     {
-        let mut field = first;
-        let result = self.read_nested(len, |reader| f(reader, &mut field));
-        Error::in_field_result(result, ty, field)
+        crate::decode_fields(ty, first, |field| self.read_nested(len, |reader| f(reader, field)))
     }
 
     /// Decodes one value of type `T`; errors that have no position get the
