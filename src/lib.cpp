@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -52,17 +51,22 @@ struct OutputHolder {
 // derive: its buffers are then reused while still in the cache, rather than
 // allocated (and touched for the first time) for every derive. Buffers that
 // a huge item grew are not kept.
-thread_local std::unique_ptr<OutputHolder> spare_holder;
+struct SpareHolder {
+    OutputHolder* holder = nullptr;
+    ~SpareHolder() { delete holder; }
+};
+thread_local SpareHolder spare;
 
 OutputHolder* take_holder() {
-    if (spare_holder) return spare_holder.release();
-    return new OutputHolder();
+    OutputHolder* holder = spare.holder;
+    spare.holder = nullptr;
+    return holder != nullptr ? holder : new OutputHolder();
 }
 
 void give_back(OutputHolder* holder) noexcept {
     constexpr std::size_t kKeptBytes = 256 * 1024;
     if (holder == nullptr) return;
-    if (spare_holder || holder->flat.capacity() * sizeof(tvr_token) > kKeptBytes ||
+    if (spare.holder != nullptr || holder->flat.capacity() * sizeof(tvr_token) > kKeptBytes ||
         holder->text.capacity() > kKeptBytes) {
         delete holder;
         return;
@@ -71,7 +75,7 @@ void give_back(OutputHolder* holder) noexcept {
     holder->flat.clear();
     holder->text.clear();
     holder->message.clear();
-    spare_holder.reset(holder);
+    spare.holder = holder;
 }
 
 tavrin::TokenStream from_abi(const tvr_token* input, size_t len) {

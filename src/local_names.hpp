@@ -5,7 +5,6 @@
 #pragma once
 
 #include <optional>
-#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,7 +28,10 @@ struct NameSet {
     void insert(It begin, It end) { names.insert(names.end(), begin, end); }
     void insert(std::initializer_list<std::string_view> list) { insert(list.begin(), list.end()); }
     std::size_t count(std::string_view name) const {
-        return std::find(names.begin(), names.end(), name) != names.end() ? 1 : 0;
+        for (std::string_view n : names) {
+            if (n == name) return 1;
+        }
+        return 0;
     }
     bool empty() const { return names.empty(); }
     auto begin() const { return names.begin(); }

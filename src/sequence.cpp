@@ -1,8 +1,6 @@
 #include "sequence.hpp"
 
 #include <algorithm>
-#include <iterator>
-#include <memory>
 #include <utility>
 
 #include "local_names.hpp"
@@ -81,7 +79,7 @@ TokenStream DeriveSequence::to_tokens() const {
     auto called_as_default = [&](std::string_view name, std::size_t from) {
         auto after = std::upper_bound(last_call.begin(), last_call.end(), name,
                                       [](std::string_view n, const auto& entry) { return n < entry.first; });
-        return after != last_call.begin() && std::prev(after)->first == name && std::prev(after)->second >= from;
+        return after != last_call.begin() && (after - 1)->first == name && (after - 1)->second >= from;
     };
 
     std::vector<std::optional<Token>> locals;

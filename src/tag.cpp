@@ -1,7 +1,5 @@
 #include "tag.hpp"
 
-#include <map>
-
 #include "syntax/error.hpp"
 #include "syntax/quote.hpp"
 
@@ -23,6 +21,43 @@ bool parse_number(std::string_view text, std::uint64_t max, std::uint64_t* out) 
     return true;
 }
 
+// Token streams kept by a key, at addresses that never change: a table of
+// keys in order, each beside a stream allocated once.
+class KeptTokens {
+public:
+    KeptTokens() = default;
+    KeptTokens(const KeptTokens&) = delete;
+    KeptTokens& operator=(const KeptTokens&) = delete;
+    ~KeptTokens() {
+        for (Entry& e : entries_) delete e.tokens;
+    }
+
+    // The stream kept for `key`, empty when new.
+    TokenStream& get(std::uint64_t key) {
+        std::size_t lo = 0, hi = entries_.size();
+        while (lo < hi) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            if (entries_[mid].key < key) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        if (lo < entries_.size() && entries_[lo].key == key) return *entries_[lo].tokens;
+        entries_.reserve(entries_.size() + 1);  // so that the insert below cannot throw
+        auto* tokens = new TokenStream();
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lo), Entry{key, tokens});
+        return *tokens;
+    }
+
+private:
+    struct Entry {
+        std::uint64_t key;
+        TokenStream* tokens;
+    };
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 Parsed<TagNumber> TagNumber::from_str(std::string_view text) {
@@ -42,8 +77,8 @@ Parsed<TagNumber> TagNumber::from_str_any(std::string_view text) {
 // above 30 is a call of the runtime's constructor, kept likewise.
 const TokenStream& TagNumber::to_tokens() const {
     if (value_ > 30) {
-        static thread_local std::map<std::uint32_t, TokenStream> made_large;
-        TokenStream& tokens = made_large[value_];
+        static thread_local KeptTokens made_large;
+        TokenStream& tokens = made_large.get(value_);
         if (tokens.empty()) {
             tokens = quote("@TagNumber::new($n)"_tpl, {{"n", make_literal(std::to_string(value_))}});
         }
@@ -138,10 +173,10 @@ const TokenStream& Tag::to_tokens() const {
         if (tokens.empty()) tokens = make();
         return tokens;
     }
-    static thread_local std::map<std::uint64_t, TokenStream> made_other;
+    static thread_local KeptTokens made_other;
     std::uint64_t key = (static_cast<std::uint64_t>(kind) << 33) | (static_cast<std::uint64_t>(constructed) << 32) |
                         number.value();
-    TokenStream& tokens = made_other[key];
+    TokenStream& tokens = made_other.get(key);
     if (tokens.empty()) tokens = make();
     return tokens;
 }

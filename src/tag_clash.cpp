@@ -1,6 +1,5 @@
 #include "tag_clash.hpp"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -163,7 +162,7 @@ template <typename F>
 void for_each_used(const TagClashCheck& check, F&& f) {
     std::size_t marked = 0;  // components before this one are visited or need not be
     for (const TagClashCheck::Check& c : check.checks) {
-        for (std::size_t i = std::max(c.from, marked); i <= c.second; ++i) f(i);
+        for (std::size_t i = c.from > marked ? c.from : marked; i <= c.second; ++i) f(i);
         marked = c.second + 1;
     }
 }
@@ -293,14 +292,14 @@ void TagClashCheck::into(TokenStream& out) const {
         indices.resize(2 * components.size());
         index = indices.data();
     }
-    std::fill(index, index + components.size(), std::size_t{0});
+    for (std::size_t i = 0; i < components.size(); ++i) index[i] = 0;
     std::size_t* taking_part = index + components.size();
     std::size_t taking = 0;
     std::size_t longest = 0;
     for_each_used(*this, [&](std::size_t i) {
         index[i] = taking;
         taking_part[taking++] = i;
-        longest = std::max(longest, components[i].ident.text.size());
+        if (components[i].ident.text.size() > longest) longest = components[i].ident.text.size();
     });
     auto sets = [&](TokenStream& out) {
         for (std::size_t k = 0; k < taking; ++k) {

@@ -2,8 +2,8 @@
 // CHOICE, its tag, and its arm in each of the generated `match` constructs.
 #pragma once
 
+#include <optional>
 #include <utility>
-#include <variant>
 
 #include "attributes.hpp"
 #include "syntax/item.hpp"
@@ -16,17 +16,17 @@ namespace tavrin {
 // wraps, named by that type's path.
 class TagOrPath {
 public:
-    explicit TagOrPath(Tag tag) : value_(tag) {}
-    explicit TagOrPath(TokenRange path) : value_(path) {}
+    explicit TagOrPath(Tag tag) : tag_(tag) {}
+    explicit TagOrPath(TokenRange path) : path_(path) {}
 
     // The path of the variant's single field type, or "no #[asn1(type=...)]
     // specified for enum variant" at the variant's name when the variant is
     // not a one-field tuple variant or its type is not written as a path.
     static Result<TagOrPath> try_from(const Variant& variant);
 
-    const Tag* tag() const { return std::get_if<Tag>(&value_); }
+    const Tag* tag() const { return tag_ ? &*tag_ : nullptr; }
     // Views the variant's type in the input, as the item does.
-    const TokenRange* path() const { return std::get_if<TokenRange>(&value_); }
+    const TokenRange* path() const { return tag_ ? nullptr : &path_; }
 
     // The tag as an expression that also serves as a pattern:
     // `::tavrin::Tag::...` or `<{path} as ::tavrin::FixedTag>::TAG`.
@@ -35,7 +35,8 @@ public:
     void into(TokenStream& out) const;
 
 private:
-    std::variant<Tag, TokenRange> value_;
+    std::optional<Tag> tag_;  // else the path
+    TokenRange path_;
 };
 
 struct ChoiceVariant {

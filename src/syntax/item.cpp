@@ -1,6 +1,5 @@
 #include "syntax/item.hpp"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace tavrin {
@@ -411,7 +410,7 @@ Status parse_fields_group(Cursor& c, std::vector<Attribute>& store, Fields& fiel
     // A field takes at least two tokens with its comma (three more with a
     // name): room for as many as the group can hold, up to a common size.
     std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / (named ? 4 : 2) + 1;
-    fields.fields.reserve(std::min<std::size_t>(most, 16));
+    fields.fields.reserve(most < 16 ? most : 16);
     while (!inner.at_end()) {
         TVR_TRY(parse_field(inner, named, store, fields.fields.emplace_back()));
         if (inner.at_end()) break;
@@ -426,7 +425,7 @@ Status parse_variants(Cursor& c, std::vector<Attribute>& store, std::vector<Vari
     Cursor inner = c.enter();
     // A variant takes at least two tokens with its comma.
     std::size_t most = static_cast<std::size_t>(inner.end() - inner.pos()) / 2 + 1;
-    variants.reserve(std::min<std::size_t>(most, 16));
+    variants.reserve(most < 16 ? most : 16);
     while (!inner.at_end()) {
         Variant& v = variants.emplace_back();
         const Token* first = inner.pos();

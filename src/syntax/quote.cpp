@@ -1,10 +1,8 @@
 #include "syntax/quote.hpp"
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "syntax/error.hpp"
 #include "syntax/lexer.hpp"
@@ -47,13 +45,13 @@ void append_path(TokenStream& out, std::string_view path) {
 
 // A template kept in the cache has tokens that view its own copy of the
 // text; one used only once has interned texts, since its tokens outlive it.
-std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
-    auto tpl = std::make_unique<Template>();
-    tpl->text = std::string(text);
-    LexResult lexed = lex(tpl->text, kCallSite, SpanMode::Same, mode);
+// Built in place, as a kept template's tokens view its own text.
+void compile(std::string_view text, TextMode mode, Template& tpl) {
+    tpl.text = std::string(text);
+    LexResult lexed = lex(tpl.text, kCallSite, SpanMode::Same, mode);
     if (!lexed.ok) throw InvariantError("bad template: " + lexed.message + " in `" + std::string(text) + "`");
     const TokenStream& t = lexed.tokens;
-    TokenStream& own = tpl->tokens;
+    TokenStream& own = tpl.tokens;
     own.reserve(t.size());
     Template::Segment segment;  // the one being filled
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -77,7 +75,7 @@ std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
             segment.end = static_cast<std::uint32_t>(own.size());
             segment.has_hole = true;
             segment.hole = t[i + 1].text;
-            tpl->segments.push_back(segment);
+            tpl.segments.push_back(segment);
             segment = Template::Segment();
             segment.begin = static_cast<std::uint32_t>(own.size());
             ++i;
@@ -86,9 +84,63 @@ std::unique_ptr<Template> compile(std::string_view text, TextMode mode) {
         own.push_back(t[i]);
     }
     segment.end = static_cast<std::uint32_t>(own.size());
-    if (segment.end != segment.begin) tpl->segments.push_back(segment);
-    return tpl;
+    if (segment.end != segment.begin) tpl.segments.push_back(segment);
 }
+
+// The templates kept, by the address of their text: an open-addressing
+// table of twice as many slots as it may hold, made on first use.
+class TemplateCache {
+public:
+    static constexpr std::size_t kMaxEntries = 4096;
+
+    TemplateCache() = default;
+    TemplateCache(const TemplateCache&) = delete;
+    TemplateCache& operator=(const TemplateCache&) = delete;
+    ~TemplateCache() {
+        for (Template* tpl : templates_) delete tpl;
+    }
+
+    // The template kept for `key`, or null.
+    Template* find(const char* key) {
+        std::size_t i = index(key);
+        return keys_[i] == key ? slots_[i] : nullptr;
+    }
+
+    // A new template owned by the cache, or null once it holds its most.
+    Template* make() {
+        if (templates_.size() >= kMaxEntries) return nullptr;
+        templates_.reserve(templates_.size() + 1);
+        templates_.push_back(new Template());
+        return templates_.back();
+    }
+
+    // Finds `tpl`, made by `make` and built, by `key`, which has none yet.
+    // A template that failed to build is never found. Every key kept has a
+    // template, so that the table never holds more than half its slots.
+    void keep(const char* key, Template* tpl) {
+        std::size_t i = index(key);
+        keys_[i] = key;
+        slots_[i] = tpl;
+    }
+
+private:
+    // Where `key` is, or the empty slot where it would go.
+    std::size_t index(const char* key) {
+        if (keys_.empty()) {
+            keys_.assign(2 * kMaxEntries, nullptr);
+            slots_.assign(2 * kMaxEntries, nullptr);
+        }
+        std::size_t mask = keys_.size() - 1;
+        auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+        std::size_t i = static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (keys_[i] != nullptr && keys_[i] != key) i = (i + 1) & mask;
+        return i;
+    }
+
+    std::vector<const char*> keys_;
+    std::vector<Template*> slots_;
+    std::vector<Template*> templates_;
+};
 
 // Templates by the address of their text, which for the emitters' string
 // literals never changes. An entry is used only when its text is still the
@@ -100,9 +152,9 @@ bool same_text(const Template& tpl, std::string_view text) {
 
 // `known`: the text is a literal, the same wherever its address and length
 // are.
-const Template& cached(std::string_view text, bool known, std::unique_ptr<Template>& uncached) {
-    // In front of the map, one slot per address hash: most quotes find their
-    // template there without the map's division and bucket walk.
+const Template& cached(std::string_view text, bool known, std::optional<Template>& uncached) {
+    // In front of the cache, one slot per address hash: most quotes find
+    // their template there without a probe of the table.
     static constexpr std::size_t kRecentBits = 9;
     struct Recent {
         const char* text;
@@ -118,21 +170,19 @@ const Template& cached(std::string_view text, bool known, std::unique_ptr<Templa
         return *slot.tpl;
     }
 
-    static constexpr std::size_t kMaxEntries = 4096;
-    static thread_local std::unordered_map<const char*, std::unique_ptr<Template>> cache;
-    auto found = cache.find(text.data());
-    if (found != cache.end()) {
-        if (same(*found->second) || same_text(*found->second, text)) {
-            slot = {text.data(), text.size(), found->second.get()};
-            return *found->second;
+    static thread_local TemplateCache cache;
+    if (Template* kept = cache.find(text.data())) {
+        if (same(*kept) || same_text(*kept, text)) {
+            slot = {text.data(), text.size(), kept};
+            return *kept;
         }
-    } else if (cache.size() < kMaxEntries) {
-        std::unique_ptr<Template>& entry = cache[text.data()];
-        entry = compile(text, TextMode::View);
-        slot = {text.data(), text.size(), entry.get()};
-        return *entry;
+    } else if (Template* tpl = cache.make()) {
+        compile(text, TextMode::View, *tpl);
+        cache.keep(text.data(), tpl);
+        slot = {text.data(), text.size(), tpl};
+        return *tpl;
     }
-    uncached = compile(text, TextMode::Interned);
+    compile(text, TextMode::Interned, uncached.emplace());
     return *uncached;
 }
 
@@ -156,7 +206,7 @@ void reserve_for(TokenStream& out, const Template& tpl, const Hole* holes_begin,
     std::size_t size = out.size() + tpl.tokens.size() + (last != nullptr ? last->tokens.size() : 0);
     for (const Hole* h = holes_begin; h != holes_end; ++h) size += h->tokens.size();
     // Grows geometrically: emitters quote into one stream many times.
-    if (size > out.capacity()) out.reserve(std::max(size, 2 * out.capacity()));
+    if (size > out.capacity()) out.reserve(size > 2 * out.capacity() ? size : 2 * out.capacity());
 }
 
 // Whether two hole names of the same size `n` are equal. Hole names are
@@ -219,7 +269,7 @@ void expand_pieces(TokenStream& out, const Template& tpl, std::size_t first, con
 }
 
 void expand(TokenStream& out, std::string_view text, bool known, const Hole* holes_begin, const Hole* holes_end) {
-    std::unique_ptr<Template> uncached;
+    std::optional<Template> uncached;
     const Template& tpl = cached(text, known, uncached);
     reserve_for(out, tpl, holes_begin, holes_end);
     expand_pieces(out, tpl, 0, holes_begin, holes_end);
@@ -239,7 +289,7 @@ bool leads_with(const Template& tpl, std::string_view name) {
 
 void wrap_expr(TokenStream& expr, std::string_view name, std::string_view text, bool known,
                std::initializer_list<Hole> holes) {
-    std::unique_ptr<Template> uncached;
+    std::optional<Template> uncached;
     const Template& tpl = cached(text, known, uncached);
     if (!leads_with(tpl, name)) {
         Hole wrapped(name, expr);
@@ -259,7 +309,7 @@ void wrap_expr(TokenStream& expr, std::string_view name, std::string_view text, 
 
 void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, TemplateText text,
                std::initializer_list<Hole> holes) {
-    std::unique_ptr<Template> uncached;
+    std::optional<Template> uncached;
     const Template& tpl = cached(text.text(), true, uncached);
     // What comes before the expression is left as it is, as when the
     // expression is wrapped apart and then appended.

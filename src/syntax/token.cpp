@@ -1,35 +1,69 @@
 #include "syntax/token.hpp"
 
 #include <cstring>
-#include <memory>
-#include <unordered_set>
 
 namespace tavrin {
 
 namespace {
 
-// Interned strings: copies in chunks that never move, found by content.
+// Interned strings: copies in chunks that never move, found by content
+// through an open-addressing table (a power of two of slots, kept at most
+// half full).
 class Pool {
 public:
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool() {
+        for (char* chunk : chunks_) delete[] chunk;
+    }
+
     Text get(std::string_view text) {
-        auto found = index_.find(text);
-        if (found != index_.end()) return *found;
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        std::size_t i = find(slots_, text);
+        if (slots_[i].data() != nullptr) return slots_[i];
         std::string_view copy = store(text);
-        index_.insert(copy);
+        slots_[i] = copy;
+        ++count_;
         return copy;
     }
 
 private:
+    static std::size_t hash(std::string_view text) {
+        std::size_t h = 14695981039346656037ull;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return h;
+    }
+
+    // The slot that holds `text`, or the empty one where it goes. An empty
+    // slot has a null data pointer; a stored text never has, even if empty.
+    static std::size_t find(const std::vector<std::string_view>& slots, std::string_view text) {
+        std::size_t mask = slots.size() - 1;
+        std::size_t i = hash(text) & mask;
+        while (slots[i].data() != nullptr && slots[i] != text) i = (i + 1) & mask;
+        return i;
+    }
+
+    void grow() {
+        std::vector<std::string_view> bigger(slots_.empty() ? 256 : 2 * slots_.size());
+        for (std::string_view s : slots_) {
+            if (s.data() != nullptr) bigger[find(bigger, s)] = s;
+        }
+        slots_.swap(bigger);
+    }
+
     std::string_view store(std::string_view text) {
         static constexpr std::size_t kChunk = 16 * 1024;
         if (text.size() > kChunk / 4) {
-            chunks_.push_back(std::make_unique<char[]>(text.size()));
-            std::memcpy(chunks_.back().get(), text.data(), text.size());
-            return std::string_view(chunks_.back().get(), text.size());
+            chunks_.reserve(chunks_.size() + 1);
+            chunks_.push_back(new char[text.size()]);
+            std::memcpy(chunks_.back(), text.data(), text.size());
+            return std::string_view(chunks_.back(), text.size());
         }
         if (base_ == nullptr || used_ + text.size() > kChunk) {
-            chunks_.push_back(std::make_unique<char[]>(kChunk));
-            base_ = chunks_.back().get();
+            chunks_.reserve(chunks_.size() + 1);
+            chunks_.push_back(new char[kChunk]);
+            base_ = chunks_.back();
             used_ = 0;
         }
         char* at = base_ + used_;
@@ -38,8 +72,9 @@ private:
         return std::string_view(at, text.size());
     }
 
-    std::unordered_set<std::string_view> index_;
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<std::string_view> slots_;
+    std::size_t count_ = 0;
+    std::vector<char*> chunks_;
     char* base_ = nullptr;
     std::size_t used_ = 0;
 };
