@@ -14,8 +14,6 @@ use std::fs;
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
 use std::process::{self, Command, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
 use std::thread;
 
 const INSTALL_HINT: &str = "tavrin_derive needs a C++17 compiler: install g++ or clang \
@@ -148,24 +146,51 @@ struct Unit {
 /// failed, by index, with their messages. `cc` gives the command, flags and
 /// environment; its own parallel compile would need the jobserver crate and
 /// its dependencies built first, which costs more than the jobserver saves.
+/// Each compiler writes its messages to a file beside its object, so that
+/// none waits on a full pipe while another is waited for.
 fn compile_all(compiler: &cc::Tool, units: &[Unit]) -> Vec<(usize, String)> {
-    let next = AtomicUsize::new(0);
-    let failures = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for _ in 0..threads().min(units.len()) {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some(unit) = units.get(i) else { break };
-                if let Err(message) = compile(compiler, unit) {
-                    failures.lock().unwrap_or_else(|e| e.into_inner()).push((i, message));
-                }
-            });
+    let limit = threads();
+    let mut failures = Vec::new();
+    let mut running: Vec<(usize, process::Child, PathBuf)> = Vec::new();
+    let mut next = 0;
+    while next < units.len() || !running.is_empty() {
+        if next < units.len() && running.len() < limit {
+            let log = units[next].obj.with_extension("log");
+            match start(compiler, &units[next], &log) {
+                Ok(child) => running.push((next, child, log)),
+                Err(message) => failures.push((next, message)),
+            }
+            next += 1;
+            continue;
         }
-    });
-    failures.into_inner().unwrap_or_else(|e| e.into_inner())
+        // The first started is waited for first: every unit but the last few
+        // starts as soon as one before it is done.
+        let (i, mut child, log) = running.remove(0);
+        let status = child.wait();
+        let output = fs::read(&log).unwrap_or_default();
+        let _ = fs::remove_file(&log);
+        match status {
+            Ok(status) if status.success() => {}
+            Ok(_) => {
+                let _ = fs::remove_file(&units[i].obj);
+                failures.push((
+                    i,
+                    format!(
+                        "tavrin_derive: the C++ compiler failed on {} (it needs C++17 support; set CXX to \
+                         choose another compiler).\ncommand: {:?}\n{}",
+                        units[i].src.display(),
+                        command(compiler, &units[i]),
+                        String::from_utf8_lossy(&output)
+                    ),
+                ));
+            }
+            Err(e) => failures.push((i, format!("{INSTALL_HINT} (cannot wait for the compiler: {e})."))),
+        }
+    }
+    failures
 }
 
-fn compile(compiler: &cc::Tool, unit: &Unit) -> Result<(), String> {
+fn command(compiler: &cc::Tool, unit: &Unit) -> Command {
     let mut cmd = compiler.to_command();
     cmd.arg("-c").arg(&unit.src);
     if compiler.is_like_msvc() {
@@ -175,21 +200,19 @@ fn compile(compiler: &cc::Tool, unit: &Unit) -> Result<(), String> {
     } else {
         cmd.arg("-o").arg(&unit.obj);
     }
-    let out = cmd
-        .stdin(Stdio::null())
-        .output()
-        .map_err(|e| format!("{INSTALL_HINT} (cannot run {cmd:?}: {e})."))?;
-    if out.status.success() {
-        return Ok(());
-    }
-    let _ = fs::remove_file(&unit.obj);
-    Err(format!(
-        "tavrin_derive: the C++ compiler failed on {} (it needs C++17 support; set CXX to choose \
-         another compiler).\ncommand: {cmd:?}\n{}{}",
-        unit.src.display(),
-        String::from_utf8_lossy(&out.stdout),
-        String::from_utf8_lossy(&out.stderr)
-    ))
+    cmd
+}
+
+/// Starts the compile of `unit`, its output (stdout and stderr) going to `log`.
+fn start(compiler: &cc::Tool, unit: &Unit, log: &Path) -> Result<process::Child, String> {
+    let mut cmd = command(compiler, unit);
+    let file = fs::File::create(log).map_err(|e| format!("tavrin_derive: cannot write {}: {e}", log.display()))?;
+    let err = file.try_clone().map_err(|e| format!("tavrin_derive: cannot write {}: {e}", log.display()))?;
+    cmd.stdin(Stdio::null())
+        .stdout(file)
+        .stderr(err)
+        .spawn()
+        .map_err(|e| format!("{INSTALL_HINT} (cannot run {cmd:?}: {e})."))
 }
 
 /// How many compilers to run at once: the cores, capped by cargo's -j.
