@@ -128,11 +128,6 @@ TokenStream DeriveSequence::to_tokens() const {
         }
     };
 
-    // An OPTIONAL typed field converts inside `Ok(...?)`, which clippy would
-    // flag in the user's crate; the form is needed to keep its error type.
-    bool optional_conversion = false;
-    for (const SequenceField& field : fields) optional_conversion |= field.attrs.asn1_type && field.attrs.optional;
-    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]"_tpl) : TokenStream{};
     std::vector<Hole> holes = {{"impl_generics", g.split.impl_generics},
                                {"lifetime", g.lifetime},
                                {"ident", ident},
@@ -140,8 +135,7 @@ TokenStream DeriveSequence::to_tokens() const {
                                {"where_clause", g.split.where_clause},
                                Hole::lazy("field_decoders", field_decoders),
                                Hole::lazy("field_names", field_names),
-                               Hole::lazy("field_encodings", field_encodings),
-                               {"allow", allow}};
+                               Hole::lazy("field_encodings", field_encodings)};
     // The three impls hold a few hundred tokens of their own and about a
     // hundred and fifty a field: room for them at once spares moving what
     // is already there.
@@ -204,7 +198,7 @@ TokenStream DeriveSequence::to_tokens() const {
         // The SEQUENCE inside the type's own tag, and the content that the
         // tag wraps: that whole element.
         quote_into(out,
-            "$allow #[automatically_derived] impl$impl_generics @asn1::ExplicitInner for $ident$type_generics $where_clause {"
+            "#[automatically_derived] impl$impl_generics @asn1::ExplicitInner for $ident$type_generics $where_clause {"
             "    fn inner_tag(&self) -> @Tag { @Tag::Sequence }"
             "    fn encode_inner_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
             "        use @Encode as _;"
@@ -215,7 +209,7 @@ TokenStream DeriveSequence::to_tokens() const {
             holes);
     } else {
         quote_into(out,
-            "$allow #[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
+            "#[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
             "    fn encode_value(&self, writer: &mut impl @Writer) -> @Result<()> {"
             "        use @Encode as _;"
             "        $field_encodings"

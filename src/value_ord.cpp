@@ -123,20 +123,13 @@ TokenStream DeriveValueOrd::to_tokens() const {
                         {"where_clause", split.where_clause}});
         }
     };
-    // As in the Sequence derive, an OPTIONAL typed field converts inside
-    // `Ok(...?)`, which clippy would flag in the user's crate.
-    bool optional_conversion = false;
-    for (const ValueField& field : fields) {
-        optional_conversion |= !field.is_enum && field.attrs.asn1_type && field.attrs.optional;
-    }
-    TokenStream allow = optional_conversion ? quote("#[allow(clippy::needless_question_mark)]"_tpl) : TokenStream{};
     TokenStream out;
     out.reserve(fields.size() * 24 + 64);
     quote_into(out,
-        "$allow $header {"
+        "$header {"
         "    fn value_cmp(&self, other: &Self) -> @Result<::core::cmp::Ordering> { $body }"
         "}"_tpl,
-        {{"allow", allow}, Hole::lazy("header", header), Hole::lazy("body", body)});
+        {Hole::lazy("header", header), Hole::lazy("body", body)});
     return out;
 }
 

@@ -140,7 +140,6 @@ TEST(DeriveValueOrd, FieldWithTypeComparesItsEncodedForm) {
         SCOPED_TRACE(c.attr);
         std::string decl = std::string("struct S { a: u8, #[asn1(") + c.attr + ")] x: T }";
         std::string expected = impl("", struct_body(plain("a") + compare(c.lhs, c.rhs)));
-        if (decl.find("optional") != std::string::npos) expected = "#[allow(clippy::needless_question_mark)] " + expected;
         EXPECT_TRUE(same_tokens(expand(decl), expected));
     }
 }
