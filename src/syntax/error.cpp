@@ -2,6 +2,8 @@
 
 namespace tavrin {
 
+void result_misread() { throw InvariantError("Result read as what it does not hold"); }
+
 Error error_at(SpanId span, std::string message) { return Error{std::move(message), span, span}; }
 
 Error error_at(const Token& token, std::string message) { return error_at(token.span, std::move(message)); }

@@ -46,6 +46,10 @@ private:
     std::string what_;
 };
 
+// Throws InvariantError: a Result was read as what it does not hold. Out of
+// line, so that the many reads of results stay a test and a call.
+[[noreturn]] void result_misread();
+
 // A value or an Error. A tagged union rather than std::variant: every
 // fallible constructor instantiates it, and it should cost the compiler (and
 // the program) no more than the two members it holds.
@@ -56,7 +60,8 @@ public:
     // parameter of its own.
     Result(T&& value) : ok_(true) { new (&value_) T(std::move(value)); }
     Result(const T& value) : ok_(true) { new (&value_) T(value); }
-    Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }
+    Result(Error&& error) : ok_(false) { new (&error_) Error(std::move(error)); }
+    Result(const Error& error) : ok_(false) { new (&error_) Error(error); }
     Result(Result&& other) noexcept : ok_(other.ok_) {
         if (ok_) {
             new (&value_) T(std::move(other.value_));
@@ -100,7 +105,7 @@ public:
 
 private:
     static void check(bool present) {
-        if (!present) throw InvariantError("Result read as what it does not hold");
+        if (!present) result_misread();
     }
     void destroy() {
         if (ok_) {
