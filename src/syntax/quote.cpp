@@ -100,7 +100,7 @@ public:
         for (Template* tpl : templates_) delete tpl;
     }
 
-    // The template kept for `key`, or null.
+    // The template kept for `key` (not null), or null.
     Template* find(const char* key) {
         std::size_t i = index(key);
         return keys_[i] == key ? slots_[i] : nullptr;
@@ -170,17 +170,21 @@ const Template& cached(std::string_view text, bool known, std::optional<Template
         return *slot.tpl;
     }
 
+    // A view of no storage has no address to be known by (and null marks
+    // the cache's empty slots): it is compiled for this use only.
     static thread_local TemplateCache cache;
-    if (Template* kept = cache.find(text.data())) {
-        if (same(*kept) || same_text(*kept, text)) {
-            slot = {text.data(), text.size(), kept};
-            return *kept;
+    if (text.data() != nullptr) {
+        if (Template* kept = cache.find(text.data())) {
+            if (same(*kept) || same_text(*kept, text)) {
+                slot = {text.data(), text.size(), kept};
+                return *kept;
+            }
+        } else if (Template* tpl = cache.make()) {
+            compile(text, TextMode::View, *tpl);
+            cache.keep(text.data(), tpl);
+            slot = {text.data(), text.size(), tpl};
+            return *tpl;
         }
-    } else if (Template* tpl = cache.make()) {
-        compile(text, TextMode::View, *tpl);
-        cache.keep(text.data(), tpl);
-        slot = {text.data(), text.size(), tpl};
-        return *tpl;
     }
     compile(text, TextMode::Interned, uncached.emplace());
     return *uncached;

@@ -145,8 +145,13 @@ TEST(Quote, LiteralTemplatesAreKnownByAddressAndLength) {
         EXPECT_TRUE(same_tokens(quote(head), "a"));
         EXPECT_TRUE(same_tokens(quote(literal.text()), "a + b"));
     }).join();
-    // A view of no storage at all matches no empty slot of the cache.
-    std::thread([] { EXPECT_TRUE(quote(std::string_view()).empty()); }).join();
+    // A view of no storage at all matches no empty slot of the cache, and
+    // is never kept in one: each use compiles it anew.
+    std::thread([] {
+        EXPECT_TRUE(quote(std::string_view()).empty());
+        EXPECT_TRUE(quote(std::string_view()).empty());
+        EXPECT_TRUE(same_tokens(quote(std::string_view("a")), "a"));
+    }).join();
 }
 
 // Once the cache of templates is full, a template is used once and dropped:
