@@ -206,8 +206,9 @@ fn command(compiler: &cc::Tool, unit: &Unit) -> Command {
 /// Starts the compile of `unit`, its output (stdout and stderr) going to `log`.
 fn start(compiler: &cc::Tool, unit: &Unit, log: &Path) -> Result<process::Child, String> {
     let mut cmd = command(compiler, unit);
-    let file = fs::File::create(log).map_err(|e| format!("tavrin_derive: cannot write {}: {e}", log.display()))?;
-    let err = file.try_clone().map_err(|e| format!("tavrin_derive: cannot write {}: {e}", log.display()))?;
+    let cannot_write = |e| format!("tavrin_derive: cannot write {}: {e}", log.display());
+    let file = fs::File::create(log).map_err(cannot_write)?;
+    let err = file.try_clone().map_err(cannot_write)?;
     cmd.stdin(Stdio::null())
         .stdout(file)
         .stderr(err)

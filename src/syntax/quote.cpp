@@ -44,8 +44,8 @@ void append_path(TokenStream& out, std::string_view path) {
 }
 
 // A template kept in the cache has tokens that view its own copy of the
-// text; one used only once has interned texts, since its tokens outlive it.
-// Built in place, as a kept template's tokens view its own text.
+// text, so it is built in place; one used only once has interned texts,
+// since its tokens outlive it.
 void compile(std::string_view text, TextMode mode, Template& tpl) {
     tpl.text = std::string(text);
     LexResult lexed = lex(tpl.text, kCallSite, SpanMode::Same, mode);
