@@ -314,8 +314,8 @@ Status parse_pairs(const Attribute& attribute, List& pairs) {
 
 }  // namespace
 
-Result<std::vector<AttrNameValue>> AttrNameValue::parse_attribute(const Attribute& attribute) {
-    std::vector<AttrNameValue> pairs;
+Result<Vec<AttrNameValue>> AttrNameValue::parse_attribute(const Attribute& attribute) {
+    Vec<AttrNameValue> pairs;
     TVR_TRY(parse_pairs(attribute, pairs));
     return pairs;
 }
@@ -361,13 +361,13 @@ private:
     static_assert(std::is_trivially_copyable_v<AttrNameValue> && std::is_trivially_destructible_v<AttrNameValue>);
     static constexpr std::size_t kInPlace = 6;
     alignas(AttrNameValue) unsigned char in_place_[kInPlace * sizeof(AttrNameValue)];
-    std::vector<AttrNameValue> more_;
+    Vec<AttrNameValue> more_;
     std::size_t size_ = 0;
 };
 
 }  // namespace
 
-Status AttrNameValue::from_attributes(AttrList attributes, std::vector<AttrNameValue>& list) {
+Status AttrNameValue::from_attributes(AttrList attributes, Vec<AttrNameValue>& list) {
     list.reserve(list.size() + 4);  // seldom more settings than that
     return pairs_of(attributes, list);
 }
@@ -616,7 +616,7 @@ constexpr TaggedDecoders kOtherClassDecoders = {
 // reported at the element that stands in its place (nothing consumed) or at
 // the end of the container.
 void tagged_decoder_into(const FieldAttrs& attrs, TokenStream& out, const TaggedDecoders& forms,
-                         std::vector<Hole>& holes, PresentDefault present) {
+                         Vec<Hole>& holes, PresentDefault present) {
     std::size_t start = out.size();
     std::size_t mode = attrs.tag_mode == TagMode::Implicit ? 1 : 0;
     if (attrs.is_optional() && !attrs.default_fn) {
@@ -641,7 +641,7 @@ void FieldAttrs::decoder_into(TokenStream& out, PresentDefault present) const {
     TokenRange type_params = asn1_type ? TokenRange(asn1_type_path(*asn1_type)) : TokenRange();
     if (context_specific) {
         const TokenStream& tag_number = context_specific->to_tokens();
-        std::vector<Hole> holes = {{"type_params", type_params}, {"tag_number", tag_number}};
+        Vec<Hole> holes = {{"type_params", type_params}, {"tag_number", tag_number}};
         if (other_class()) {
             holes.push_back({"class", to_tokens(tag_class)});
             tagged_decoder_into(*this, out, kOtherClassDecoders, holes, present);

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "asn1_type.hpp"
 #include "syntax/error.hpp"
@@ -23,9 +22,9 @@ struct AttrNameValue {
 
     // Appends the pairs of every `asn1` attribute in `attributes`, in order.
     // Errors of the attribute syntax are reported over the whole attribute.
-    static Status from_attributes(AttrList attributes, std::vector<AttrNameValue>& list);
+    static Status from_attributes(AttrList attributes, Vec<AttrNameValue>& list);
     // The pairs of one `asn1` attribute; its path is not looked at.
-    static Result<std::vector<AttrNameValue>> parse_attribute(const Attribute& attribute);
+    static Result<Vec<AttrNameValue>> parse_attribute(const Attribute& attribute);
     // Reads one pair at `*pos`, advancing it.
     static Result<AttrNameValue> parse(const Token** pos, const Token* end);
 

@@ -45,8 +45,8 @@ TokenStream DeriveChoice::to_tokens() const {
     // The tags, one after the other in one stream: those that patterns
     // match, and those that are compared.
     TokenStream tag_tokens;
-    std::vector<std::pair<std::size_t, std::size_t>> tag_bounds;
-    std::vector<bool> compared;
+    Vec<std::pair<std::size_t, std::size_t>> tag_bounds;
+    Vec<bool> compared;
     tag_bounds.reserve(variants.size());
     for (const ChoiceVariant& variant : variants) {
         // A number above 30 is a constructor call, which no pattern may hold.
@@ -57,7 +57,7 @@ TokenStream DeriveChoice::to_tokens() const {
         variant.tag.into(tag_tokens);
         tag_bounds.emplace_back(begin, tag_tokens.size());
     }
-    std::vector<TokenRange> tags, compared_tags;
+    Vec<TokenRange> tags, compared_tags;
     for (std::size_t i = 0; i < variants.size(); ++i) {
         TokenRange range(tag_tokens.data() + tag_bounds[i].first, tag_tokens.data() + tag_bounds[i].second);
         (compared[i] ? compared_tags : tags).push_back(range);
@@ -106,7 +106,7 @@ TokenStream DeriveChoice::to_tokens() const {
     // pattern built of whole tags cannot be; `automatically_derived` does not
     // quiet that lint.
     TokenStream allow = tags.size() > 1 ? quote("#[allow(clippy::unnested_or_patterns)]"_tpl) : TokenStream{};
-    std::vector<Hole> holes = {{"lifetime", g.lifetime},
+    Vec<Hole> holes = {{"lifetime", g.lifetime},
                                {"lifetime_generics", g.lifetime_generics},
                                {"impl_generics", g.impl_generics},
                                {"type_generics", g.type_generics},

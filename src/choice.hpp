@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "choice/variant.hpp"
 #include "syntax/generics.hpp"
@@ -15,7 +14,7 @@ namespace tavrin {
 struct DeriveChoice {
     Token ident;
     Generics generics;  // as declared; the headers are formed by `choice_generics`
-    std::vector<ChoiceVariant> variants;
+    Vec<ChoiceVariant> variants;
     TagClashCheck tag_clash = {};  // alternatives of one tag
     // The enum's own tag, always EXPLICIT (and so constructed) around the
     // alternative's element.

@@ -105,7 +105,7 @@ Result<DeriveEnumerated> DeriveEnumerated::new_(DeriveItem item) {
     bool integer = false;
     for (const Attribute& attribute : item.attrs) {
         if (attribute.path_is("asn1")) {
-            Result<std::vector<AttrNameValue>> pairs = AttrNameValue::parse_attribute(attribute);
+            Result<Vec<AttrNameValue>> pairs = AttrNameValue::parse_attribute(attribute);
             if (!pairs) return error_over(attribute.range(), pairs.error().message);
             // Other keys are accepted and mean nothing here; the last `type` wins.
             for (const AttrNameValue& pair : pairs.value()) {
@@ -128,7 +128,7 @@ Result<DeriveEnumerated> DeriveEnumerated::new_(DeriveItem item) {
             repr = std::move(ident);
         }
     }
-    std::vector<EnumeratedVariant> variants;
+    Vec<EnumeratedVariant> variants;
     variants.reserve(item.variants.size());
     for (const Variant& variant : item.variants) {
         TVR_ASSIGN(EnumeratedVariant v, EnumeratedVariant::new_(variant));
@@ -146,7 +146,7 @@ TokenStream DeriveEnumerated::to_tokens() const {
     auto arms = [&](TokenStream& out) {
         for (const EnumeratedVariant& variant : variants) variant.try_from_into(out);
     };
-    std::vector<Hole> holes = {
+    Vec<Hole> holes = {
         {"ident", ident}, {"repr", repr}, {"lifetime", lifetime}, {"tag", tag}, Hole::lazy("arms", arms)};
     TokenStream out;
     out.reserve(variants.size() * 6 + 180);

@@ -2,7 +2,6 @@
 // representation as an ASN.1 ENUMERATED value, or INTEGER on request.
 #pragma once
 
-#include <vector>
 
 #include "syntax/item.hpp"
 
@@ -26,7 +25,7 @@ struct EnumeratedVariant {
 struct DeriveEnumerated {
     Token ident;
     Token repr;  // `u8`, `u16` or `u32`, as written in `#[repr(...)]`
-    std::vector<EnumeratedVariant> variants;
+    Vec<EnumeratedVariant> variants;
     bool integer = false;  // INTEGER instead of ENUMERATED
 
     static Result<DeriveEnumerated> new_(DeriveItem item);

@@ -42,7 +42,7 @@ namespace {
 
 struct OutputHolder {
     tavrin::TokenStream tokens;
-    std::vector<tvr_token> flat;
+    tavrin::Vec<tvr_token> flat;
     std::string text;  // of the TVR_TEXT tokens
     std::string message;
 };
@@ -305,7 +305,7 @@ private:
     // texts are neighbours.
     void number_shared_texts() {
         const char* text = text_;
-        std::vector<std::size_t> order(runs_.size());
+        tavrin::Vec<std::size_t> order(runs_.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
         auto same = [&](const Run& a, const Run& b) {
             return a.len == b.len && std::memcmp(text + a.offset, text + b.offset, a.len) == 0;
@@ -333,8 +333,8 @@ private:
     OutputHolder& holder_;
     char* text_ = nullptr;
     std::size_t used_ = 0;
-    std::vector<Level> levels_;
-    std::vector<Run> runs_;
+    tavrin::Vec<Level> levels_;
+    tavrin::Vec<Run> runs_;
 };
 
 void to_abi_with_text(OutputHolder& holder) { TextWriter(holder).write(); }

@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/token.hpp"
 
@@ -18,7 +17,7 @@ namespace tavrin {
 // repeats) is cheaper to fill than a tree. Views the names' texts, which
 // must outlive it (token texts and literals do).
 struct NameSet {
-    std::vector<std::string_view> names;
+    Vec<std::string_view> names;
 
     NameSet() = default;
     NameSet(std::initializer_list<std::string_view> list) : names(list) {}

@@ -64,14 +64,14 @@ TokenStream DeriveSequence::to_tokens() const {
     };
     // The single-identifier DEFAULT functions that the decoder calls where
     // its locals are bound.
-    std::vector<std::optional<std::string>> default_names;
+    Vec<std::optional<std::string>> default_names;
     default_names.reserve(fields.size());
     for (const SequenceField& field : fields) {
         default_names.push_back(field.attrs.default_fn ? local_path_name(*field.attrs.default_fn) : std::nullopt);
     }
     // Each such function with the last field that calls it, by name, so
     // that a field learns in one search whether a later one calls it.
-    std::vector<std::pair<std::string_view, std::size_t>> last_call;
+    Vec<std::pair<std::string_view, std::size_t>> last_call;
     for (std::size_t j = 0; j < default_names.size(); ++j) {
         if (default_names[j]) last_call.emplace_back(*default_names[j], j);
     }
@@ -82,7 +82,7 @@ TokenStream DeriveSequence::to_tokens() const {
         return after != last_call.begin() && (after - 1)->first == name && (after - 1)->second >= from;
     };
 
-    std::vector<std::optional<Token>> locals;
+    Vec<std::optional<Token>> locals;
     locals.reserve(fields.size());
     bool reader_bound = false;  // a field named `reader` that later fields would read from
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -128,7 +128,7 @@ TokenStream DeriveSequence::to_tokens() const {
         }
     };
 
-    std::vector<Hole> holes = {{"impl_generics", g.split.impl_generics},
+    Vec<Hole> holes = {{"impl_generics", g.split.impl_generics},
                                {"lifetime", g.lifetime},
                                {"ident", ident},
                                {"type_generics", g.split.type_generics},

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "sequence/field.hpp"
 #include "syntax/item.hpp"
@@ -13,7 +12,7 @@ namespace tavrin {
 struct DeriveSequence {
     Token ident;
     Generics generics;
-    std::vector<SequenceField> fields;
+    Vec<SequenceField> fields;
     TagClashCheck tag_clash = {};  // fields that the decoder could not tell apart
     // The struct's own tag, always constructed: in place of the SEQUENCE tag
     // (IMPLICIT), or around the SEQUENCE (EXPLICIT, `explicit_own_tag`).

@@ -55,7 +55,7 @@ private:
         std::uint64_t key;
         TokenStream* tokens;
     };
-    std::vector<Entry> entries_;
+    Vec<Entry> entries_;
 };
 
 }  // namespace
@@ -181,7 +181,7 @@ const TokenStream& Tag::to_tokens() const {
     return tokens;
 }
 
-void explicit_own_tag_encoder_into(TokenStream& out, const std::vector<Hole>& holes) {
+void explicit_own_tag_encoder_into(TokenStream& out, const Vec<Hole>& holes) {
     quote_into(out,
         "#[automatically_derived] impl$impl_generics @EncodeValue for $ident$type_generics $where_clause {"
         "    fn value_len(&self) -> @Result<@Length> { @asn1::ExplicitInner::element_len(self) }"

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "asn1_type.hpp"
 #include "syntax/token.hpp"
@@ -82,6 +81,6 @@ struct Tag {
 // The value encoder of a type with an EXPLICIT tag of its own, whose
 // `ExplicitInner` the derive writes: its content is that whole inner element.
 // `holes` name `impl_generics`, `ident`, `type_generics` and `where_clause`.
-void explicit_own_tag_encoder_into(TokenStream& out, const std::vector<Hole>& holes);
+void explicit_own_tag_encoder_into(TokenStream& out, const Vec<Hole>& holes);
 
 }  // namespace tavrin

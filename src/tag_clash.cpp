@@ -169,7 +169,7 @@ void for_each_used(const TagClashCheck& check, F&& f) {
 
 // Fills in `type` for each component of a check whose tag comes from its
 // type, from `types` (one range per component).
-void take_types(TagClashCheck& check, const std::vector<TokenRange>& types, const Generics& generics) {
+void take_types(TagClashCheck& check, const Vec<TokenRange>& types, const Generics& generics) {
     for_each_used(check, [&](std::size_t i) {
         Component& c = check.components[i];
         if (!c.tag && c.nameable) c.type = outside_the_item(types[i], generics);
@@ -201,11 +201,11 @@ bool is_option_type(TokenRange type) {
     return p != end && p->is_punct('<') && (end - 1)->is_punct('>') && p != end - 1;
 }
 
-Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const std::vector<SequenceField>& fields) {
+Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const Vec<SequenceField>& fields) {
     TagClashCheck check;
     check.generic = has_type_or_const_params(generics);
     check.components.reserve(fields.size());
-    std::vector<TokenRange> types;
+    Vec<TokenRange> types;
     types.reserve(fields.size());
     for (const SequenceField& field : fields) {
         const FieldAttrs& attrs = field.attrs;
@@ -239,12 +239,12 @@ Result<TagClashCheck> TagClashCheck::sequence(const Generics& generics, const st
     return check;
 }
 
-Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const std::vector<ChoiceVariant>& variants) {
+Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const Vec<ChoiceVariant>& variants) {
     TagClashCheck check;
     check.choice = true;
     check.generic = has_type_or_const_params(generics);
     check.components.reserve(variants.size());
-    std::vector<TokenRange> types;
+    Vec<TokenRange> types;
     types.reserve(variants.size());
     for (const ChoiceVariant& variant : variants) {
         Component c{variant.ident, nullptr, std::nullopt, false, {}};
@@ -262,7 +262,7 @@ Result<TagClashCheck> TagClashCheck::choice_of(const Generics& generics, const s
     return check;
 }
 
-void tag_set_union_into(TokenStream& out, const std::vector<TokenRange>& tags) {
+void tag_set_union_into(TokenStream& out, const Vec<TokenRange>& tags) {
     auto list = [&](TokenStream& out) {
         for (std::size_t i = 0; i < tags.size(); ++i) {
             if (i > 0) out.push_back(make_punct(','));
@@ -286,7 +286,7 @@ void TagClashCheck::into(TokenStream& out) const {
     // One block: each component's index, then the indices taking part; in
     // place for the usual few components.
     std::size_t in_place[64];
-    std::vector<std::size_t> indices;
+    Vec<std::size_t> indices;
     std::size_t* index = in_place;
     if (2 * components.size() > sizeof in_place / sizeof in_place[0]) {
         indices.resize(2 * components.size());

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "choice/variant.hpp"
 #include "sequence/field.hpp"
@@ -45,14 +44,14 @@ struct TagClashCheck {
 
     bool choice = false;
     bool generic = false;            // type or const parameters: nothing emitted
-    std::vector<Component> components;
-    std::vector<Check> checks;       // in order of `second`: what the user's crate compares
+    Vec<Component> components;
+    Vec<Check> checks;       // in order of `second`: what the user's crate compares
 
     // The check of a struct's fields, or the first clash of tags that the
     // attributes fix, at the later field's name.
-    static Result<TagClashCheck> sequence(const Generics& generics, const std::vector<SequenceField>& fields);
+    static Result<TagClashCheck> sequence(const Generics& generics, const Vec<SequenceField>& fields);
     // Likewise for an enum's alternatives.
-    static Result<TagClashCheck> choice_of(const Generics& generics, const std::vector<ChoiceVariant>& variants);
+    static Result<TagClashCheck> choice_of(const Generics& generics, const Vec<ChoiceVariant>& variants);
 
     // The constant that makes the comparisons of `checks`; nothing without
     // checks. One comparison a component, so that it grows with the
@@ -64,7 +63,7 @@ struct TagClashCheck {
 
 // A CHOICE's tags for its `DecodeTags`, appended to `out`: the union of its
 // alternatives' tag expressions.
-void tag_set_union_into(TokenStream& out, const std::vector<TokenRange>& tags);
+void tag_set_union_into(TokenStream& out, const Vec<TokenRange>& tags);
 
 // Whether `type` is written as `Option<...>` (possibly `std::option::` or
 // `core::option::`), which decodes as absent when the next tag is not its

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "attributes.hpp"
 #include "syntax/item.hpp"
@@ -34,7 +33,7 @@ enum class ValueOrdInput { Struct, Enum };
 struct DeriveValueOrd {
     Token ident;
     Generics generics;
-    std::vector<ValueField> fields;       // struct fields or enum variants, in declaration order
+    Vec<ValueField> fields;       // struct fields or enum variants, in declaration order
     ValueOrdInput input_type = ValueOrdInput::Struct;
 
     static Result<DeriveValueOrd> new_(DeriveItem item);

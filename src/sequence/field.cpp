@@ -181,7 +181,7 @@ void LowerFieldEncoder::apply_context_specific(TagNumber tag_number, TagMode tag
 }
 
 void LowerFieldEncoder::apply_class_tag(TagClass tag_class, TagNumber tag_number, TagMode tag_mode, bool optional) {
-    std::vector<Hole> holes = {{"class", to_tokens(tag_class)},
+    Vec<Hole> holes = {{"class", to_tokens(tag_class)},
                                {"tag_number", tag_number.to_tokens()},
                                {"tag_mode", to_tokens(tag_mode)},
                                {"ident", ident_}};

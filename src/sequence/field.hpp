@@ -2,7 +2,6 @@
 // and its encode expression.
 #pragma once
 
-#include <vector>
 
 #include "attributes.hpp"
 #include "syntax/item.hpp"
@@ -55,7 +54,7 @@ private:
     TokenRange field_type_;
     // The conversions after it (or after the settings' decoder): true for an
     // OPTIONAL one. A field has at most one; more are kept in order.
-    std::vector<bool> conversions_;
+    Vec<bool> conversions_;
 };
 
 // Builds a field's encode expression, one step per setting, in place at the

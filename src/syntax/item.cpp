@@ -54,13 +54,13 @@ public:
 
 private:
     static constexpr std::size_t kKept = 1 << 14;
-    static std::vector<std::size_t>& spare() {
-        static thread_local std::vector<std::size_t> entries;
+    static Vec<std::size_t>& spare() {
+        static thread_local Vec<std::size_t> entries;
         return entries;
     }
 
     const Token* base_ = nullptr;
-    std::vector<std::size_t> close_;
+    Vec<std::size_t> close_;
     std::size_t brackets_ = 0;
 };
 
@@ -255,7 +255,7 @@ Result<Attribute> read_attribute(const Token** pos, const Token* end, const Grou
 // The attributes at the cursor, appended to `store`, which has room for
 // every attribute of the input (each has its bracket group), so that views
 // of it stay valid while it fills.
-Status parse_outer_attributes(Cursor& c, std::vector<Attribute>& store, AttrList& attrs) {
+Status parse_outer_attributes(Cursor& c, Vec<Attribute>& store, AttrList& attrs) {
     std::size_t first = store.size();
     while (c.peek_punct('#')) {
         const Token* pos = c.pos();
@@ -387,7 +387,7 @@ void parse_where(Cursor& c, Generics& g) {
     }).to_stream();
 }
 
-Status parse_field(Cursor& c, bool named, std::vector<Attribute>& store, Field& f) {
+Status parse_field(Cursor& c, bool named, Vec<Attribute>& store, Field& f) {
     const Token* first = c.pos();
     TVR_TRY(parse_outer_attributes(c, store, f.attrs));
     f.vis = parse_visibility(c);
@@ -403,7 +403,7 @@ Status parse_field(Cursor& c, bool named, std::vector<Attribute>& store, Field& 
     return ok_status();
 }
 
-Status parse_fields_group(Cursor& c, std::vector<Attribute>& store, Fields& fields) {
+Status parse_fields_group(Cursor& c, Vec<Attribute>& store, Fields& fields) {
     bool named = c.peek_open(Delim::Brace);
     fields.style = named ? FieldsStyle::Named : FieldsStyle::Unnamed;
     Cursor inner = c.enter();
@@ -420,7 +420,7 @@ Status parse_fields_group(Cursor& c, std::vector<Attribute>& store, Fields& fiel
     return ok_status();
 }
 
-Status parse_variants(Cursor& c, std::vector<Attribute>& store, std::vector<Variant>& variants) {
+Status parse_variants(Cursor& c, Vec<Attribute>& store, Vec<Variant>& variants) {
     if (!c.peek_open(Delim::Brace)) return c.error("expected `{`");
     Cursor inner = c.enter();
     // A variant takes at least two tokens with its comma.
@@ -475,7 +475,7 @@ Result<DeriveItem> parse_item(const TokenStream& input) {
     }
     Cursor c(input.data(), input.data() + input.size(), &groups);
     DeriveItem item;
-    std::vector<Attribute>& store = item.attribute_store;
+    Vec<Attribute>& store = item.attribute_store;
     store.reserve(groups.brackets());
     TVR_TRY(parse_outer_attributes(c, store, item.attrs));
     item.vis = parse_visibility(c);

@@ -9,7 +9,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "syntax/error.hpp"
 #include "syntax/token.hpp"
@@ -39,7 +38,7 @@ class AttrList {
 public:
     AttrList() = default;
     AttrList(const Attribute* begin, const Attribute* end) : begin_(begin), end_(end) {}
-    AttrList(const std::vector<Attribute>& attrs) : begin_(attrs.data()), end_(attrs.data() + attrs.size()) {}
+    AttrList(const Vec<Attribute>& attrs) : begin_(attrs.data()), end_(attrs.data() + attrs.size()) {}
 
     const Attribute* begin() const { return begin_; }
     const Attribute* end() const { return end_; }
@@ -64,7 +63,7 @@ enum class FieldsStyle { Named, Unnamed, Unit };
 
 struct Fields {
     FieldsStyle style = FieldsStyle::Unit;
-    std::vector<Field> fields;
+    Vec<Field> fields;
 };
 
 struct Variant {
@@ -91,7 +90,7 @@ struct GenericParam {
 struct Generics {
     std::optional<Token> lt;  // the declaration's own `<` and `>`, when written
     std::optional<Token> gt;
-    std::vector<GenericParam> params;
+    Vec<GenericParam> params;
     std::optional<Token> where_kw;
     TokenStream where_predicates;  // with their commas as written
 
@@ -108,11 +107,11 @@ struct DeriveItem {
     Token ident;
     Generics generics;
     Fields fields;                  // Struct and Union
-    std::vector<Variant> variants;  // Enum
+    Vec<Variant> variants;  // Enum
     // Every outer attribute of the item, its fields and its variants, which
     // their lists view: one allocation for all of them. A moved item keeps
     // it (and the views stay valid); a copy would not, so there is none.
-    std::vector<Attribute> attribute_store;
+    Vec<Attribute> attribute_store;
 
     DeriveItem() = default;
     DeriveItem(DeriveItem&&) = default;

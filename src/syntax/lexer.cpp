@@ -249,7 +249,7 @@ private:
     SpanMode mode_;
     TextMode text_;
     std::size_t pos_ = 0;
-    std::vector<std::size_t> stack_;  // indices of open groups
+    Vec<std::size_t> stack_;  // indices of open groups
     LexResult result_;
 };
 

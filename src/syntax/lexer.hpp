@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/token.hpp"
 
@@ -22,7 +21,7 @@ struct SourceRange {
 struct LexResult {
     bool ok = false;
     TokenStream tokens;
-    std::vector<SourceRange> ranges;  // one per token
+    Vec<SourceRange> ranges;  // one per token
     std::string message;              // when !ok
     std::size_t offset = 0;           // when !ok: where the fault is
 };

@@ -24,7 +24,7 @@ struct Template {
     };
     std::string text;  // what it was made from
     TokenStream tokens;
-    std::vector<Segment> segments;
+    Vec<Segment> segments;
 };
 
 // `::a::b` or `a::b` as tokens.
@@ -137,9 +137,9 @@ private:
         return i;
     }
 
-    std::vector<const char*> keys_;
-    std::vector<Template*> slots_;
-    std::vector<Template*> templates_;
+    Vec<const char*> keys_;
+    Vec<Template*> slots_;
+    Vec<Template*> templates_;
 };
 
 // Templates by the address of their text, which for the emitters' string
@@ -332,8 +332,8 @@ void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, Templ
         TokenRange expr;
         if (size <= kShort) {
             Token* first = reinterpret_cast<Token*>(buffer);
-            Token* last = std::uninitialized_copy(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), first);
-            expr = TokenRange(first, last);
+            std::memcpy(static_cast<void*>(first), out.data() + start, size * sizeof(Token));
+            expr = TokenRange(first, first + size);
         } else {
             heap.assign(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
             expr = TokenRange(heap);
@@ -358,7 +358,7 @@ void quote_into(TokenStream& out, std::string_view text, std::initializer_list<H
     expand(out, text, false, holes.begin(), holes.end());
 }
 
-void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>& holes) {
+void quote_into(TokenStream& out, std::string_view text, const Vec<Hole>& holes) {
     expand(out, text, false, holes.data(), holes.data() + holes.size());
 }
 
@@ -366,7 +366,7 @@ void quote_into(TokenStream& out, TemplateText text, std::initializer_list<Hole>
     expand(out, text.text(), true, holes.begin(), holes.end());
 }
 
-void quote_into(TokenStream& out, TemplateText text, const std::vector<Hole>& holes) {
+void quote_into(TokenStream& out, TemplateText text, const Vec<Hole>& holes) {
     expand(out, text.text(), true, holes.data(), holes.data() + holes.size());
 }
 
@@ -382,7 +382,7 @@ TokenStream quote(TemplateText text, std::initializer_list<Hole> holes) {
     return out;
 }
 
-TokenStream join(const std::vector<TokenStream>& pieces, char separator) {
+TokenStream join(const Vec<TokenStream>& pieces, char separator) {
     TokenStream out;
     std::size_t size = 0;
     for (const TokenStream& piece : pieces) size += piece.size() + 1;

@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/token.hpp"
 
@@ -64,7 +63,7 @@ TokenStream quote(std::string_view text, std::initializer_list<Hole> holes = {})
 
 // `quote` appended to `out`.
 void quote_into(TokenStream& out, std::string_view text, std::initializer_list<Hole> holes = {});
-void quote_into(TokenStream& out, std::string_view text, const std::vector<Hole>& holes);
+void quote_into(TokenStream& out, std::string_view text, const Vec<Hole>& holes);
 
 // `expr = quote(text, {{name, expr}, holes...})`. When the template starts
 // with its one `$name`, what it adds is appended to `expr`, whose own tokens
@@ -81,11 +80,11 @@ void wrap_tail(TokenStream& out, std::size_t start, std::string_view name, Templ
 // The same for templates written as literals.
 TokenStream quote(TemplateText text, std::initializer_list<Hole> holes = {});
 void quote_into(TokenStream& out, TemplateText text, std::initializer_list<Hole> holes = {});
-void quote_into(TokenStream& out, TemplateText text, const std::vector<Hole>& holes);
+void quote_into(TokenStream& out, TemplateText text, const Vec<Hole>& holes);
 void wrap(TokenStream& expr, std::string_view name, TemplateText text, std::initializer_list<Hole> holes = {});
 
 // The pieces joined by `separator` (one punctuation character), with none
 // after the last.
-TokenStream join(const std::vector<TokenStream>& pieces, char separator);
+TokenStream join(const Vec<TokenStream>& pieces, char separator);
 
 }  // namespace tavrin

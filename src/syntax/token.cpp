@@ -37,7 +37,7 @@ private:
 
     // The slot that holds `text`, or the empty one where it goes. An empty
     // slot has a null data pointer; a stored text never has, even if empty.
-    static std::size_t find(const std::vector<std::string_view>& slots, std::string_view text) {
+    static std::size_t find(const Vec<std::string_view>& slots, std::string_view text) {
         std::size_t mask = slots.size() - 1;
         std::size_t i = hash(text) & mask;
         while (slots[i].data() != nullptr && slots[i] != text) i = (i + 1) & mask;
@@ -45,7 +45,7 @@ private:
     }
 
     void grow() {
-        std::vector<std::string_view> bigger(slots_.empty() ? 256 : 2 * slots_.size());
+        Vec<std::string_view> bigger(slots_.empty() ? 256 : 2 * slots_.size());
         for (std::string_view s : slots_) {
             if (s.data() != nullptr) bigger[find(bigger, s)] = s;
         }
@@ -72,9 +72,9 @@ private:
         return std::string_view(at, text.size());
     }
 
-    std::vector<std::string_view> slots_;
+    Vec<std::string_view> slots_;
     std::size_t count_ = 0;
-    std::vector<char*> chunks_;
+    Vec<char*> chunks_;
     char* base_ = nullptr;
     std::size_t used_ = 0;
 };
@@ -88,79 +88,7 @@ struct Chars {
 };
 constexpr Chars kChars;
 
-// Free blocks by size class: class k holds blocks of 64 << k bytes. Under
-// AddressSanitizer none are kept, so that it sees every use after free.
-#if defined(__SANITIZE_ADDRESS__)
-#define TVR_KEEP_BLOCKS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TVR_KEEP_BLOCKS 0
-#endif
-#endif
-#ifndef TVR_KEEP_BLOCKS
-#define TVR_KEEP_BLOCKS 1
-#endif
-constexpr std::size_t kClasses = TVR_KEEP_BLOCKS ? 11 : 0;  // up to 64 KiB; larger blocks go to operator new
-constexpr std::size_t kMinBlock = 64;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-// Trivially destructible, so that it stays usable while other thread-local
-// objects that own streams are destroyed; `Drain` empties it at thread exit.
-struct FreeLists {
-    FreeBlock* head[kClasses > 0 ? kClasses : 1];
-    bool closed;
-};
-thread_local FreeLists free_lists{};
-
-struct Drain {
-    ~Drain() {
-        for (FreeBlock*& head : free_lists.head) {
-            while (head != nullptr) {
-                FreeBlock* next = head->next;
-                ::operator delete(head);
-                head = next;
-            }
-        }
-        free_lists.closed = true;  // later frees go straight to operator delete
-    }
-};
-
-std::size_t size_class(std::size_t bytes) {
-    std::size_t k = 0;
-    while ((kMinBlock << k) < bytes) ++k;
-    return k;
-}
-
 }  // namespace
-
-void* token_storage_allocate(std::size_t bytes) {
-    std::size_t k = size_class(bytes);
-    if (k >= kClasses) return ::operator new(bytes);
-    static thread_local Drain drain;  // registered before any block is kept
-    (void)drain;
-    FreeBlock*& head = free_lists.head[k];
-    if (head != nullptr) {
-        FreeBlock* block = head;
-        head = block->next;
-        return block;
-    }
-    return ::operator new(kMinBlock << k);
-}
-
-void token_storage_free(void* p, std::size_t bytes) noexcept {
-    if (p == nullptr) return;
-    std::size_t k = size_class(bytes);
-    if (k >= kClasses || free_lists.closed) {
-        ::operator delete(p);
-        return;
-    }
-    FreeBlock* block = static_cast<FreeBlock*>(p);
-    block->next = free_lists.head[k];
-    free_lists.head[k] = block;
-}
 
 Text intern(std::string_view text) {
     if (text.empty()) return Text();
@@ -266,7 +194,7 @@ std::string to_string(TokenRange range) {
 }
 
 bool balanced(TokenRange range) {
-    std::vector<Delim> stack;
+    Vec<Delim> stack;
     for (const Token* t = range.begin; t != range.end; ++t) {
         if (t->kind == TokenKind::Open) {
             stack.push_back(t->delim);

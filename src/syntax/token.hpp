@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "syntax/vec.hpp"
 
 namespace tavrin {
 
@@ -58,25 +59,7 @@ struct Token {
     bool is_close() const { return kind == TokenKind::Close; }
 };
 
-// Storage of token streams: freed blocks are kept per thread by size (powers
-// of two) and handed out again, since emitters make and drop many small
-// streams. Blocks come from operator new; any thread may free any block.
-void* token_storage_allocate(std::size_t bytes);
-void token_storage_free(void* p, std::size_t bytes) noexcept;
-
-template <typename T>
-struct TokenAllocator {
-    using value_type = T;
-    TokenAllocator() = default;
-    template <typename U>
-    TokenAllocator(const TokenAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(token_storage_allocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { token_storage_free(p, n * sizeof(T)); }
-    friend bool operator==(const TokenAllocator&, const TokenAllocator&) { return true; }
-    friend bool operator!=(const TokenAllocator&, const TokenAllocator&) { return false; }
-};
-
-using TokenStream = std::vector<Token, TokenAllocator<Token>>;
+using TokenStream = Vec<Token>;
 
 // The text is interned; `name` and `text` need not outlive the token.
 Token make_ident(std::string_view name, SpanId span = kCallSite);

@@ -48,7 +48,7 @@ Decl item_decl(const std::string& item_attrs) { return Decl(item_attrs, ""); }
 
 // The pairs as `name=value`, the name as compact tokens and the value as its
 // resolved string.
-std::vector<std::string> describe(const std::vector<AttrNameValue>& pairs) {
+std::vector<std::string> describe(const Vec<AttrNameValue>& pairs) {
     std::vector<std::string> out;
     for (const AttrNameValue& p : pairs) out.push_back(compact(p.name) + "=" + p.value_string);
     return out;
@@ -118,7 +118,7 @@ TEST(AttrNameValue, PairsInWrittenOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attrs);
         Decl d = field_decl(c.attrs);
-        std::vector<AttrNameValue> pairs;
+        Vec<AttrNameValue> pairs;
         Status s = AttrNameValue::from_attributes(d.field_attrs(), pairs);
         ASSERT_TRUE(s) << s.error().message << " over `" << d.src.covered(s.error()) << "`";
         EXPECT_EQ(describe(pairs), c.pairs);
@@ -127,7 +127,7 @@ TEST(AttrNameValue, PairsInWrittenOrder) {
 
 TEST(AttrNameValue, FromAttributesAppendsToTheList) {
     Decl d = field_decl(R"~(#[asn1(b = "2")])~");
-    std::vector<AttrNameValue> pairs;
+    Vec<AttrNameValue> pairs;
     Decl first = field_decl(R"~(#[asn1(a = "1")])~");
     ASSERT_TRUE(AttrNameValue::from_attributes(first.field_attrs(), pairs));
     ASSERT_TRUE(AttrNameValue::from_attributes(d.field_attrs(), pairs));
@@ -139,7 +139,7 @@ TEST(AttrNameValue, TypeKeywordNameHasTheKeywordsSpan) {
                               R"~(#[asn1(a::type = "X")])~"}) {
         SCOPED_TRACE(attrs);
         Decl d = field_decl(attrs);
-        std::vector<AttrNameValue> pairs;
+        Vec<AttrNameValue> pairs;
         ASSERT_TRUE(AttrNameValue::from_attributes(d.field_attrs(), pairs));
         ASSERT_EQ(pairs.size(), 1u);
         ASSERT_EQ(pairs[0].name.size(), 1u);
@@ -151,7 +151,7 @@ TEST(AttrNameValue, TypeKeywordNameHasTheKeywordsSpan) {
 
 TEST(AttrNameValue, ValueIsTheLiteralTokenWithItsSpan) {
     Decl d = field_decl(R"~(#[asn1(context_specific = r"2", default = "a\x62")])~");
-    std::vector<AttrNameValue> pairs;
+    Vec<AttrNameValue> pairs;
     ASSERT_TRUE(AttrNameValue::from_attributes(d.field_attrs(), pairs));
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].value.kind, TokenKind::Literal);
@@ -173,7 +173,7 @@ TEST(AttrNameValue, LiteralFromMacroFragmentIsRead) {
     }
     Result<DeriveItem> item = parse_item(tokens);
     ASSERT_TRUE(item) << item.error().message;
-    std::vector<AttrNameValue> pairs;
+    Vec<AttrNameValue> pairs;
     ASSERT_TRUE(AttrNameValue::from_attributes(item->fields.fields.at(0).attrs, pairs));
     EXPECT_EQ(describe(pairs), (std::vector<std::string>{"optional=true"}));
 }
@@ -212,7 +212,7 @@ TEST(AttrNameValue, SyntaxErrorsCoverTheWholeAttribute) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attr);
         Decl d = field_decl(c.attr);
-        std::vector<AttrNameValue> pairs;
+        Vec<AttrNameValue> pairs;
         Status s = AttrNameValue::from_attributes(d.field_attrs(), pairs);
         ASSERT_FALSE(s);
         EXPECT_TRUE(is_error(d.src, s.error(), c.message, c.attr));
@@ -222,7 +222,7 @@ TEST(AttrNameValue, SyntaxErrorsCoverTheWholeAttribute) {
 TEST(AttrNameValue, SyntaxErrorCoversOnlyTheFaultyAttribute) {
     Decl d = field_decl(R"~(/// docs
         #[asn1(optional = "true")] #[allow(dead_code)] #[asn1(type = "UTF8String" optional = "true")] #[asn1(bad)])~");
-    std::vector<AttrNameValue> pairs;
+    Vec<AttrNameValue> pairs;
     Status s = AttrNameValue::from_attributes(d.field_attrs(), pairs);
     ASSERT_FALSE(s);
     EXPECT_TRUE(is_error(d.src, s.error(), "expected `,`", R"~(#[asn1(type = "UTF8String" optional = "true")])~"));
@@ -242,7 +242,7 @@ TEST(AttrNameValue, BooleanValuesConvertExactly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         Decl d = field_decl(std::string("#[asn1(optional = ") + c.value + ")]");
-        std::vector<AttrNameValue> pairs;
+        Vec<AttrNameValue> pairs;
         ASSERT_TRUE(AttrNameValue::from_attributes(d.field_attrs(), pairs));
         ASSERT_EQ(pairs.size(), 1u);
         Result<std::optional<bool>> r = pairs[0].parse_bool("optional");
@@ -263,7 +263,7 @@ TEST(AttrNameValue, BooleanValuesConvertExactly) {
 TEST(AttrNameValue, ValueConversionsPerType) {
     Decl d = field_decl(
         R"~(#[asn1(context_specific = "007", tag_mode = "implicit", type = "BIT STRING", default = "any text")])~");
-    std::vector<AttrNameValue> p;
+    Vec<AttrNameValue> p;
     ASSERT_TRUE(AttrNameValue::from_attributes(d.field_attrs(), p));
     ASSERT_EQ(p.size(), 4u);
     EXPECT_EQ(p[0].parse_tag_number("context_specific").value()->value(), 7);
@@ -275,7 +275,7 @@ TEST(AttrNameValue, ValueConversionsPerType) {
     EXPECT_FALSE(p[0].parse_string("default").has_value());
     // Two-segment and leading-`::` names never match a key.
     Decl e = field_decl(R"~(#[asn1(a::optional = "true", ::optional = "true", optional::<x> = "true")])~");
-    std::vector<AttrNameValue> q;
+    Vec<AttrNameValue> q;
     ASSERT_TRUE(AttrNameValue::from_attributes(e.field_attrs(), q));
     ASSERT_EQ(q.size(), 3u);
     for (const AttrNameValue& pair : q) EXPECT_FALSE(pair.parse_bool("optional").value().has_value());

@@ -86,7 +86,7 @@ TEST(Item, Visibility) {
 TEST(Item, TupleFieldsThatLookLikeVisibility) {
     DeriveItem item = parse_ok("struct S(pub (u8, u16), pub(crate) (), crate::A, pub(in a) u8, pub (crate::B));");
     ASSERT_EQ(item.fields.style, FieldsStyle::Unnamed);
-    const std::vector<Field>& f = item.fields.fields;
+    const Vec<Field>& f = item.fields.fields;
     ASSERT_EQ(f.size(), 5u);
     EXPECT_EQ(compact(f[0].vis), "pub");
     EXPECT_EQ(compact(f[0].ty), "(u8,u16)");
@@ -282,7 +282,7 @@ TEST(Item, Variants) {
         "}");
     Result<DeriveItem> r = test::parse(src);
     ASSERT_TRUE(r) << r.error().message;
-    const std::vector<Variant>& v = r->variants;
+    const Vec<Variant>& v = r->variants;
     ASSERT_EQ(v.size(), 7u);
     const char* names[] = {"A", "B", "C", "D", "F", "G", "H"};
     for (std::size_t i = 0; i < v.size(); ++i) EXPECT_TRUE(v[i].ident.is_ident(names[i])) << i;
@@ -347,7 +347,7 @@ TEST(Item, InvisibleGroups) {
 
     Result<DeriveItem> r = parse_item(input);
     ASSERT_TRUE(r) << r.error().message << " in " << to_string(input);
-    const std::vector<Field>& f = r->fields.fields;
+    const Vec<Field>& f = r->fields.fields;
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].vis.size(), vis.size());
     EXPECT_TRUE(f[0].vis.begin->is_open(Delim::None));
@@ -405,7 +405,7 @@ TEST(Item, LifetimeFragments) {
 
     Result<DeriveItem> r = parse_item(input);
     ASSERT_TRUE(r) << r.error().message << " in " << to_string(input);
-    const std::vector<GenericParam>& p = r->generics.params;
+    const Vec<GenericParam>& p = r->generics.params;
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].kind, GenericKind::Lifetime);
     EXPECT_TRUE(same_tokens(p[0].name, "'a"));

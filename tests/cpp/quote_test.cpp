@@ -66,7 +66,7 @@ TEST(Quote, TemplateFaultsAreInvariantErrors) {
 }
 
 TEST(Quote, Join) {
-    std::vector<TokenStream> pieces = {test::tokens_of("a"), test::tokens_of("b::c"), test::tokens_of("(d)")};
+    Vec<TokenStream> pieces = {test::tokens_of("a"), test::tokens_of("b::c"), test::tokens_of("(d)")};
     EXPECT_TRUE(same_tokens(join(pieces, ','), "a, b::c, (d)"));
     EXPECT_TRUE(join({}, ',').empty());
     EXPECT_TRUE(same_tokens(join({test::tokens_of("x")}, '+'), "x"));
