@@ -1,6 +1,5 @@
 #include "lib.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -310,7 +309,7 @@ private:
         auto same = [&](const Run& a, const Run& b) {
             return a.len == b.len && std::memcmp(text + a.offset, text + b.offset, a.len) == 0;
         };
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        tavrin::heap_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             const Run& x = runs_[a];
             const Run& y = runs_[b];
             if (x.len != y.len) return x.len < y.len;

@@ -1,6 +1,5 @@
 #include "sequence.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "local_names.hpp"
@@ -75,11 +74,20 @@ TokenStream DeriveSequence::to_tokens() const {
     for (std::size_t j = 0; j < default_names.size(); ++j) {
         if (default_names[j]) last_call.emplace_back(*default_names[j], j);
     }
-    std::sort(last_call.begin(), last_call.end());
+    heap_sort(last_call.begin(), last_call.end(), [](const auto& a, const auto& b) { return a < b; });
     auto called_as_default = [&](std::string_view name, std::size_t from) {
-        auto after = std::upper_bound(last_call.begin(), last_call.end(), name,
-                                      [](std::string_view n, const auto& entry) { return n < entry.first; });
-        return after != last_call.begin() && (after - 1)->first == name && (after - 1)->second >= from;
+        // The first entry whose name sorts after `name`.
+        std::size_t lo = 0;
+        std::size_t hi = last_call.size();
+        while (lo < hi) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            if (name < last_call[mid].first) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        return lo != 0 && last_call[lo - 1].first == name && last_call[lo - 1].second >= from;
     };
 
     Vec<std::optional<Token>> locals;

@@ -280,4 +280,25 @@ private:
     std::size_t cap_ = 0;
 };
 
+// Sorts [first, last) by `less` in place: a heapsort, O(n log n) without
+// recursion. The core sorts in two places, and this costs far less to
+// compile than <algorithm>'s sort.
+template <typename T, typename Less>
+void heap_sort(T* first, T* last, Less less) {
+    std::size_t n = static_cast<std::size_t>(last - first);
+    auto sift = [&](std::size_t root, std::size_t end) {
+        for (std::size_t child = 2 * root + 1; child < end; child = 2 * root + 1) {
+            if (child + 1 < end && less(first[child], first[child + 1])) ++child;
+            if (!less(first[root], first[child])) return;
+            std::swap(first[root], first[child]);
+            root = child;
+        }
+    };
+    for (std::size_t i = n / 2; i-- > 0;) sift(i, n);
+    for (std::size_t end = n; end > 1; --end) {
+        std::swap(first[0], first[end - 1]);
+        sift(0, end - 1);
+    }
+}
+
 }  // namespace tavrin

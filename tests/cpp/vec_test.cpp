@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -115,6 +117,21 @@ TEST(Vec, CapacitiesFallInTheirBlocksSizeClass) {
             ASSERT_EQ(vec_block_bytes(cap * elem), vec_block_bytes(need * elem)) << elem << " " << need;
             ASSERT_LE(cap * elem, vec_block_bytes(need * elem));
         }
+    }
+}
+
+TEST(HeapSort, SortsEveryShape) {
+    std::vector<std::vector<int>> cases = {
+        {}, {1}, {2, 1}, {1, 2, 3}, {3, 2, 1}, {5, 1, 5, 1, 5}, {7, 7, 7, 7}, {9, -3, 4, 0, 12, -3, 8, 1, 1, 6, 2},
+    };
+    std::vector<int> long_case;
+    for (int i = 0; i < 1000; ++i) long_case.push_back((i * 7919) % 1009 - 500);
+    cases.push_back(long_case);
+    for (std::vector<int> c : cases) {
+        std::vector<int> expected = c;
+        std::sort(expected.begin(), expected.end());
+        heap_sort(c.data(), c.data() + c.size(), [](int a, int b) { return a < b; });
+        EXPECT_EQ(c, expected);
     }
 }
 
