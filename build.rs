@@ -241,19 +241,70 @@ const HEAVY_HEADERS: [(&str, usize); 11] = [
     ("variant", 15),
 ];
 
+/// What each source of the core adds to the compile of a bundle, as
+/// measured by `bash bench/source_costs.sh` (which prints this table): g++'s
+/// instructions beyond the headers that every bundle parses, in tens of
+/// millions, and the source's size in bytes then. No estimate from the text
+/// comes close: the sources' costs differ by more than their sizes or their
+/// calls tell, and the slowest bundle sets the build's time.
+const MEASURED: [(&str, usize, usize); 21] = [
+    ("asn1_type.cpp", 25, 4653),
+    ("attributes.cpp", 182, 29729),
+    ("choice.cpp", 112, 14387),
+    ("choice/variant.cpp", 59, 8783),
+    ("enumerated.cpp", 67, 7573),
+    ("lib.cpp", 96, 17125),
+    ("local_names.cpp", 25, 2423),
+    ("runtime_names.cpp", 11, 1402),
+    ("sequence.cpp", 122, 12293),
+    ("sequence/field.cpp", 64, 10570),
+    ("syntax/error.cpp", 22, 3520),
+    ("syntax/generics.cpp", 47, 4268),
+    ("syntax/item.cpp", 135, 20425),
+    ("syntax/lexer.cpp", 44, 9933),
+    ("syntax/literal.cpp", 40, 13146),
+    ("syntax/quote.cpp", 83, 16189),
+    ("syntax/token.cpp", 30, 6314),
+    ("syntax/vec.cpp", 1, 3182),
+    ("tag.cpp", 40, 7280),
+    ("tag_clash.cpp", 103, 15044),
+    ("value_ord.cpp", 54, 6115),
+];
+
 /// The sources in `n` bundles of about equal cost to compile, costliest
-/// sources first, each bundle in path order. A source goes to the bundle that
-/// it leaves cheapest, its own cost plus that of the heavy headers that the
-/// bundle does not include yet: sources that share such headers end up
+/// sources first, each bundle in path order. A source costs what `MEASURED`
+/// says, in proportion to its size if that has changed; a source not listed
+/// costs its `compile_cost`, brought to the same units, plus that of the
+/// heavy headers that its bundle does not include yet. A source goes to the
+/// bundle that it leaves cheapest: sources that share such headers end up
 /// together, and each bundle parses fewer of them.
 fn bundle(sources: &[PathBuf], n: usize, include_dir: &Path) -> Vec<Vec<PathBuf>> {
-    // (own cost, heavy headers as a bit set, source)
+    // (own cost, heavy headers as a bit set, source); the estimated costs of
+    // unlisted sources are converted once the listed ones are known.
     let mut costed: Vec<(usize, u32, &PathBuf)> = Vec::new();
+    let mut estimated = Vec::new();
+    let (mut measured_sum, mut estimate_sum) = (0, 0);
     for s in sources {
-        let own = fs::read(s).map(|text| compile_cost(&text)).unwrap_or(0);
-        let mut seen = Vec::new();
-        let heavy = heavy_headers(s, include_dir, &mut seen);
-        costed.push((own + headers_cost(heavy), heavy, s));
+        let text = fs::read(s).unwrap_or_default();
+        let rel = s.strip_prefix(include_dir).map(|r| r.to_string_lossy().replace('\\', "/"));
+        match MEASURED.iter().find(|m| rel.as_deref() == Ok(m.0)) {
+            Some(&(_, cost, bytes)) => {
+                let cost = if text.len() == bytes { cost } else { cost * text.len() / bytes.max(1) };
+                measured_sum += cost;
+                estimate_sum += compile_cost(&text);
+                costed.push((cost.max(1), 0, s));
+            }
+            None => {
+                let mut seen = Vec::new();
+                let heavy = heavy_headers(s, include_dir, &mut seen);
+                estimated.push((compile_cost(&text), heavy, s));
+            }
+        }
+    }
+    let (num, den) = if measured_sum > 0 { (measured_sum, estimate_sum.max(1)) } else { (1, 1) };
+    let scaled = |estimate: usize| estimate * num / den;
+    for (own, heavy, s) in estimated {
+        costed.push((scaled(own + headers_cost(heavy)).max(1), heavy, s));
     }
     for i in 1..costed.len() {
         let mut j = i;
@@ -265,8 +316,8 @@ fn bundle(sources: &[PathBuf], n: usize, include_dir: &Path) -> Vec<Vec<PathBuf>
     // (cost, heavy headers, members)
     let mut bundles: Vec<(usize, u32, Vec<PathBuf>)> = vec![(0, 0, Vec::new()); n.max(1)];
     for (cost, heavy, src) in costed {
-        let own = cost - headers_cost(heavy);
-        let after = |b: &(usize, u32, Vec<PathBuf>)| b.0 + own + headers_cost(heavy & !b.1);
+        let own = cost - scaled(headers_cost(heavy)).min(cost);
+        let after = |b: &(usize, u32, Vec<PathBuf>)| b.0 + own + scaled(headers_cost(heavy & !b.1));
         let mut best = 0;
         for k in 1..bundles.len() {
             if after(&bundles[k]) < after(&bundles[best]) {
