@@ -224,7 +224,7 @@ fn threads() -> usize {
 }
 
 /// Standard headers that cost a bundle much to parse beyond those that every
-/// source includes (`<string>`, `<vector>`, `<optional>`, ...), in the units
+/// source includes (`<string>`, `<optional>`, ...), in the units
 /// of `compile_cost`: a bundle pays for each once, however many of its
 /// sources include it.
 const HEAVY_HEADERS: [(&str, usize); 11] = [
