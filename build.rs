@@ -265,7 +265,7 @@ const MEASURED: [(&str, usize, usize); 21] = [
     ("syntax/literal.cpp", 40, 13146),
     ("syntax/quote.cpp", 83, 16189),
     ("syntax/token.cpp", 30, 6314),
-    ("syntax/vec.cpp", 1, 3182),
+    ("syntax/vec.cpp", 1, 3179),
     ("tag.cpp", 40, 7280),
     ("tag_clash.cpp", 103, 15044),
     ("value_ord.cpp", 54, 6115),

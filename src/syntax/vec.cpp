@@ -19,9 +19,9 @@ namespace {
 #ifndef TVR_KEEP_BLOCKS
 #define TVR_KEEP_BLOCKS 1
 #endif
-constexpr std::size_t kClasses = TVR_KEEP_BLOCKS ? 11 : 0;  // up to 64 KiB; larger blocks go to operator new
+constexpr std::size_t kSizes = 11;  // up to 64 KiB; larger blocks go to operator new
+constexpr std::size_t kClasses = TVR_KEEP_BLOCKS ? kSizes : 0;
 constexpr std::size_t kMinBlock = 64;
-constexpr std::size_t kMaxClass = 10;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -50,7 +50,7 @@ struct Drain {
 
 // The class of a block of `bytes`; kClasses or more for one that is not kept.
 std::size_t size_class(std::size_t bytes) {
-    if (bytes > (kMinBlock << kMaxClass)) return kMaxClass + 1;
+    if (bytes > (kMinBlock << (kSizes - 1))) return kSizes;
     std::size_t k = 0;
     while ((kMinBlock << k) < bytes) ++k;
     return k;

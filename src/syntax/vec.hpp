@@ -193,13 +193,13 @@ public:
     T* insert(const T* pos, std::initializer_list<T> items) { return insert(pos, items.begin(), items.end()); }
 
     T* insert(const T* pos, T value) {
-        Vec one;
-        one.emplace_back(std::move(value));
         std::size_t at = static_cast<std::size_t>(pos - data_);
         if (at == size_) {
-            emplace_back(std::move(one[0]));
+            emplace_back(std::move(value));
             return data_ + at;
         }
+        Vec one;
+        one.emplace_back(std::move(value));
         return insert_inside(at, std::move(one));
     }
 
